@@ -1,0 +1,179 @@
+/*
+ * A host program: loads libkestrane at run time, resolves its functions by
+ * name and prints the version banner and the energies of a pair of CO2
+ * molecules, either of the three example geometries or of a pair read from a
+ * six-atom XYZ file (C, O, O of molecule A, then of molecule B, in angstrom).
+ *
+ * usage: kestrane-host [--library PATH] [PAIR.xyz]
+ */
+#include <ctype.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifndef KESTRANE_DEFAULT_LIBRARY
+#define KESTRANE_DEFAULT_LIBRARY "libkestrane.so"
+#endif
+
+typedef int (*size_fn)(void);
+typedef const char* (*version_fn)(void);
+typedef double (*energy_fn)(const double*);
+typedef double (*surface_fn)(double*, void*);
+
+struct pair {
+    const char* name;
+    double xyz[18];
+};
+
+static const struct pair examples[] = {
+    {"T", {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 4, 0, 0, 5.16, 0, 0, 2.84}},
+    {"parallel", {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5}},
+    {"collinear", {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 6, 0, 0, 7.16, 0, 0, 4.84, 0, 0}},
+};
+
+static void* library;
+
+static void* find(const char* name)
+{
+    dlerror();
+    return dlsym(library, name);
+}
+
+static int die(const char* what, const char* detail)
+{
+    fprintf(stderr, "kestrane-host: %s%s%s\n", what, detail ? ": " : "", detail ? detail : "");
+    return 1;
+}
+
+/* Reads a six-atom XYZ file: a count line (6), a comment line, then six lines
+ * "element x y z" with the elements C O O C O O. Returns NULL on success,
+ * otherwise a message that says what is wrong. */
+static const char* read_xyz(const char* path, double xyz[18], char* message, size_t size)
+{
+    static const char elements[6] = {'C', 'O', 'O', 'C', 'O', 'O'};
+    char line[512];
+    FILE* file = fopen(path, "r");
+    if (!file) {
+        snprintf(message, size, "%s: %s", path, strerror(errno));
+        return message;
+    }
+    const char* error = NULL;
+    int count = 0;
+    char extra[2];
+    if (!fgets(line, sizeof line, file) || sscanf(line, "%d %1s", &count, extra) != 1 || count != 6) {
+        snprintf(message, size, "%s: line 1 must hold the atom count 6", path);
+        error = message;
+    } else if (!fgets(line, sizeof line, file)) {
+        snprintf(message, size, "%s: missing comment line 2", path);
+        error = message;
+    }
+    for (int atom = 0; !error && atom < 6; ++atom) {
+        char element[8];
+        double x, y, z;
+        int line_no = atom + 3;
+        if (!fgets(line, sizeof line, file)) {
+            snprintf(message, size, "%s: line %d: missing atom %d of 6", path, line_no, atom + 1);
+            error = message;
+        } else if (sscanf(line, "%7s %lf %lf %lf %1s", element, &x, &y, &z, extra) != 4) {
+            snprintf(message, size, "%s: line %d: expected 'element x y z'", path, line_no);
+            error = message;
+        } else if (toupper((unsigned char)element[0]) != elements[atom] || element[1] != '\0') {
+            snprintf(message, size, "%s: line %d: atom %d must be %c (order C O O C O O)",
+                     path, line_no, atom + 1, elements[atom]);
+            error = message;
+        } else {
+            xyz[3 * atom] = x;
+            xyz[3 * atom + 1] = y;
+            xyz[3 * atom + 2] = z;
+        }
+    }
+    while (!error && fgets(line, sizeof line, file)) {
+        for (const char* c = line; *c; ++c) {
+            if (!isspace((unsigned char)*c)) {
+                snprintf(message, size, "%s: unexpected text after the six atoms", path);
+                error = message;
+                break;
+            }
+        }
+    }
+    fclose(file);
+    return error;
+}
+
+static void print_energies(const struct pair* pair)
+{
+    static const char* const pair_energies[] = {"sapt_sr", "sapt_lr", "sapt", "p2b_4", "p2b_5"};
+    printf("%s\n", pair->name);
+    energy_fn one_body = (energy_fn)find("p1b");
+    if (one_body) {
+        printf("  %-12s %.17g\n", "p1b A", one_body(pair->xyz));
+        printf("  %-12s %.17g\n", "p1b B", one_body(pair->xyz + 9));
+    }
+    for (size_t i = 0; i < sizeof pair_energies / sizeof pair_energies[0]; ++i) {
+        energy_fn energy = (energy_fn)find(pair_energies[i]);
+        if (energy) {
+            printf("  %-12s %.17g\n", pair_energies[i], energy(pair->xyz));
+        }
+    }
+    surface_fn surface = (surface_fn)find("calcSurface");
+    if (surface) {
+        double copy[18];
+        memcpy(copy, pair->xyz, sizeof copy);
+        printf("  %-12s %.17g cm-1\n", "calcSurface", surface(copy, NULL));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    const char* path = KESTRANE_DEFAULT_LIBRARY;
+    const char* input = NULL;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
+            path = argv[++i];
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return die("usage: kestrane-host [--library PATH] [PAIR.xyz]", NULL);
+        } else if (!input) {
+            input = argv[i];
+        } else {
+            return die("usage: kestrane-host [--library PATH] [PAIR.xyz]", NULL);
+        }
+    }
+
+    /* The input is read first, so that a malformed file costs one line on
+     * stderr and nothing else. */
+    struct pair pair = {input, {0}};
+    if (input) {
+        char message[600];
+        const char* error = read_xyz(input, pair.xyz, message, sizeof message);
+        if (error) {
+            return die(error, NULL);
+        }
+    }
+
+    library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        return die("cannot load the library", dlerror());
+    }
+    version_fn version = (version_fn)find("get_version");
+    size_fn atoms = (size_fn)find("getN");
+    if (!version || !atoms) {
+        return die("not a kestrane library", path);
+    }
+    printf("%s\n", version());
+    printf("atoms %d; coordinates: p1b %d, p2b %d, sapt %d\n", atoms(),
+           ((size_fn)find("get_p1b_dim"))(), ((size_fn)find("get_p2b_dim"))(),
+           ((size_fn)find("get_sapt_dim"))());
+    printf("energies in kcal/mol\n");
+
+    if (input) {
+        print_energies(&pair);
+    } else {
+        for (size_t i = 0; i < sizeof examples / sizeof examples[0]; ++i) {
+            print_energies(&examples[i]);
+        }
+    }
+    dlclose(library);
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "x1b.h"
+
+#include <cmath>
+
+#include "kit.h"
+#include "numbers.h"
+
+namespace x1b {
+
+template <typename T>
+T var_intra_t(const T& d0, const T& k, const T& r)
+{
+    using std::exp;
+    const T t = d0 - r;
+    const T u = k * t;
+    return exp(u);
+}
+
+namespace {
+
+// Plain doubles measure with the non-template overload; the other number
+// types with the template of their own type.
+inline double measure(const double* a, const double* b) { return kit::distance(a, b); }
+
+template <typename T>
+T measure(const T* a, const T* b)
+{
+    return kit::distance<T>(a, b);
+}
+
+} // namespace
+
+template <typename T>
+void cart_to_vars_t(const T* xyz, T* v)
+{
+    const T* c = xyz;
+    const T* o1 = xyz + 3;
+    const T* o2 = xyz + 6;
+
+    T r = measure(c, o1);
+    v[0] = var_intra_t(T(d0_intra_CO), T(m_k_CO_intra), r);
+    r = measure(c, o2);
+    v[1] = var_intra_t(T(d0_intra_CO), T(m_k_CO_intra), r);
+    r = measure(o1, o2);
+    v[2] = var_intra_t(T(d0_intra_OO), T(m_k_OO_intra), r);
+}
+
+template <typename T>
+T value_t(const T* xyz)
+{
+    T v[3];
+    cart_to_vars_t(xyz, v);
+
+    T e = T(0);
+    T mono[49];
+    eval_t(v, mono);
+    // Strictly left to right from +0: the reference values depend on it.
+    for (int i = 0; i < 49; ++i) {
+        e = e + T(poly[i]) * mono[i];
+    }
+    return e;
+}
+
+void cart_to_vars(const double* xyz, double* v)
+{
+    cart_to_vars_t<double>(xyz, v);
+}
+
+double value(const double* xyz)
+{
+    return value_t<double>(xyz);
+}
+
+#define X(T)                                                \
+    template T var_intra_t<T>(const T&, const T&, const T&); \
+    template void cart_to_vars_t<T>(const T*, T*);          \
+    template T value_t<T>(const T*);
+KIT_FOR_EACH_NUMBER(X)
+#undef X
+
+} // namespace x1b

@@ -1,0 +1,154 @@
+// The library as a host sees it: loaded with dlopen, functions found by name.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "kestrane.h"
+
+namespace {
+
+struct Library {
+    void* handle = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ~Library()
+    {
+        if (handle) {
+            dlclose(handle);
+        }
+    }
+    template <typename F>
+    F get(const char* name) const
+    {
+        return reinterpret_cast<F>(dlsym(handle, name));
+    }
+};
+
+// Every function with C linkage of the library.
+const char* const c_exports[] = {
+    "getN", "get_p1b_dim", "get_p2b_dim", "get_p2b_4_dim", "get_p2b_5_dim", "get_sapt_dim",
+    "get_version", "p1b",
+};
+
+TEST(Exports, EveryCFunctionIsFoundByName)
+{
+    Library lib;
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    for (const char* name : c_exports) {
+        EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
+    }
+}
+
+TEST(Exports, InternalHelpersAreHidden)
+{
+    Library lib;
+    ASSERT_NE(lib.handle, nullptr);
+    // The anonymous-namespace banner and the model constants are not symbols.
+    EXPECT_EQ(dlsym(lib.handle, "version_banner"), nullptr);
+    EXPECT_EQ(dlsym(lib.handle, "_ZN3x1bL4polyE"), nullptr);
+}
+
+TEST(Exports, SizesAndBanner)
+{
+    Library lib;
+    ASSERT_NE(lib.handle, nullptr);
+    using Size = int (*)();
+    const struct {
+        const char* name;
+        int size;
+    } sizes[] = {{"getN", 6},          {"get_p1b_dim", 9},   {"get_p2b_dim", 18},
+                 {"get_p2b_4_dim", 18}, {"get_p2b_5_dim", 18}, {"get_sapt_dim", 18}};
+    for (const auto& s : sizes) {
+        EXPECT_EQ(lib.get<Size>(s.name)(), s.size) << s.name;
+    }
+    using Version = const char* (*)();
+    const char* banner = lib.get<Version>("get_version")();
+    EXPECT_STREQ(banner, "VORNIX_AUTODIFF 0.5.2 (2026-04-12)");
+    EXPECT_EQ(std::strlen(banner), 34u);
+    EXPECT_EQ(lib.get<Version>("get_version")(), banner) << "one banner, one address";
+}
+
+const double geometry_t[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 4, 0, 0, 5.16, 0, 0, 2.84};
+const double geometry_parallel[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
+                                      0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5};
+const double geometry_collinear[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
+                                       6, 0, 0, 7.16, 0, 0, 4.84, 0, 0};
+
+TEST(Exports, OneBodyEnergyOfTheWorkedGeometries)
+{
+    struct Row {
+        const double* xyz;
+        double a, b;
+    };
+    // B's coordinate differences come out one unit in the last place above
+    // A's in the T and collinear geometries, hence the different energies.
+    const Row rows[] = {
+        {geometry_t, 0.012553561248182632, 0.012553561248068945},
+        {geometry_parallel, 0.012553561248182632, 0.012553561248182632},
+        {geometry_collinear, 0.012553561248182632, 0.012553561248068945},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(p1b(r.xyz), r.a);
+        EXPECT_EQ(p1b(r.xyz + 9), r.b);
+    }
+}
+
+std::string run(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    status = pipe ? pclose(pipe) : -1;
+    return output;
+}
+
+TEST(HostProgram, PrintsBannerAndEnergiesOfTheExamples)
+{
+    int status = 0;
+    const std::string out = run(KESTRANE_HOST_PATH, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("VORNIX_AUTODIFF 0.5.2 (2026-04-12)"), std::string::npos) << out;
+    EXPECT_NE(out.find("collinear"), std::string::npos) << out;
+    EXPECT_NE(out.find("p1b B        0.012553561248068945"), std::string::npos) << out;
+}
+
+TEST(HostProgram, ReadsAPairFromAnXyzFile)
+{
+    const std::string path = ::testing::TempDir() + "pair.xyz";
+    std::ofstream(path) << "6\nT shape\nC 0 0 0\nO 1.16 0 0\nO -1.16 0 0\n"
+                           "C 0 0 4\nO 0 0 5.16\nO 0 0 2.84\n";
+    int status = 0;
+    const std::string out = run(std::string(KESTRANE_HOST_PATH) + " " + path, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("p1b A        0.012553561248182632"), std::string::npos) << out;
+}
+
+TEST(HostProgram, RejectsMalformedFilesWithOneLine)
+{
+    const char* const bad[] = {
+        "5\nx\nC 0 0 0\n",                                                  // wrong count
+        "6\nx\nC 0 0 0\nO 1 0 0\nO -1 0 0\nC 0 0 4\nO 0 0 5\n",               // an atom short
+        "6\nx\nC 0 0 0\nO 1 0 0\nO -1 0 0\nC 0 0 4\nO 0 zero 5\nO 0 0 3\n",    // not a number
+        "6\nx\nO 0 0 0\nC 1 0 0\nO -1 0 0\nC 0 0 4\nO 0 0 5\nO 0 0 3\n",       // wrong order
+    };
+    int n = 0;
+    for (const char* text : bad) {
+        const std::string path = ::testing::TempDir() + "bad" + std::to_string(n++) + ".xyz";
+        std::ofstream(path) << text;
+        int status = 0;
+        const std::string out = run(std::string(KESTRANE_HOST_PATH) + " " + path, status);
+        EXPECT_NE(status, 0) << text;
+        EXPECT_EQ(out.find("kestrane-host: "), 0u) << out;
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
+    }
+    int status = 0;
+    run(std::string(KESTRANE_HOST_PATH) + " /nonexistent/pair.xyz", status);
+    EXPECT_NE(status, 0);
+}
+
+} // namespace

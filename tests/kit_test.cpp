@@ -1,0 +1,124 @@
+#include "kit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double nan_value = std::numeric_limits<double>::quiet_NaN();
+
+TEST(Distance, WorkedValuesInEitherOrder)
+{
+    struct Case {
+        double a[3];
+        double b[3];
+        double expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {3, 4, 12}, 13.0},
+        // A hypot or another association of the squares ends in ...914.
+        {{1.5, 2.07, -2.89}, {1.73, -0.8, 0.47}, 4.424861579755913},
+        {{0.1, 0.05, 0}, {1.2, 0.1, 0}, 1.1011357772772619},
+        {{1, 2, 3}, {1, 2, 3}, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kit::distance(c.a, c.b), c.expected);
+        EXPECT_EQ(kit::distance(c.b, c.a), c.expected);
+        EXPECT_EQ(kit::distance<double>(c.a, c.b), c.expected);
+    }
+}
+
+// Molecule A lies on the x axis; molecule B varies.
+double pair_with(const double (&b)[9], double (&x)[18])
+{
+    const double a[9] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0};
+    for (int i = 0; i < 9; ++i) {
+        x[i] = a[i];
+        x[9 + i] = b[i];
+    }
+    return kit::distance_short_t<double>(x);
+}
+
+TEST(DistanceShort, WorkedGeometries)
+{
+    double x[18];
+    EXPECT_EQ(pair_with({0, 0, 4, 0, 0, 5.16, 0, 0, 2.84}, x), 2.84);
+    EXPECT_EQ(pair_with({0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5}, x), 3.5);
+    EXPECT_EQ(pair_with({6, 0, 0, 7.16, 0, 0, 4.84, 0, 0}, x), 3.6799999999999997);
+}
+
+TEST(DistanceShort, NaNReplacesNothingButTheFirstPair)
+{
+    double x[18];
+    pair_with({0, 0, 4, 0, 0, 5.16, 0, 0, 2.84}, x);
+    x[3] = nan_value; // O1_A
+    EXPECT_EQ(kit::distance_short_t<double>(x), 2.84);
+    x[3] = 1.16;
+    x[0] = nan_value; // C_A: the first pair is NaN and stays the result
+    EXPECT_TRUE(std::isnan(kit::distance_short_t<double>(x)));
+}
+
+TEST(DistanceShort, LikeAtomPermutationsKeepTheValue)
+{
+    double x[18];
+    pair_with({0.3, -0.2, 3.1, 0.9, 0.7, 3.9, -0.4, -1.0, 2.4}, x);
+    const double reference = kit::distance_short_t<double>(x);
+    // Atom order under the eight like-atom permutations.
+    const int perms[8][6] = {
+        {0, 1, 2, 3, 4, 5}, {0, 2, 1, 3, 4, 5}, {0, 1, 2, 3, 5, 4}, {0, 2, 1, 3, 5, 4},
+        {3, 4, 5, 0, 1, 2}, {3, 5, 4, 0, 1, 2}, {3, 4, 5, 0, 2, 1}, {3, 5, 4, 0, 2, 1},
+    };
+    for (const auto& p : perms) {
+        double y[18];
+        for (int atom = 0; atom < 6; ++atom) {
+            for (int k = 0; k < 3; ++k) {
+                y[3 * atom + k] = x[3 * p[atom] + k];
+            }
+        }
+        EXPECT_EQ(kit::distance_short_t<double>(y), reference);
+    }
+}
+
+TEST(TangToennies, WorkedValues)
+{
+    struct Case {
+        int n;
+        double x;
+        double expected;
+    };
+    const Case cases[] = {
+        {1, 1, 0.26424111765711533},
+        {1, 3, 0.8008517265285442},
+        {6, 2, 0.004533805526248824},
+        {6, 4.1, 0.12135175304710555},
+        {8, 4.1, 0.024491752288078317},
+        {8, 7.3, 0.31077556506547543},
+        {8, 0.5, 3.435490336656244e-09},
+        {8, 10, 0.6671803212492811},
+        // Cancellation below zero for small x; not clamped.
+        {6, 0.01, -2.220446049250313e-16},
+        {8, 0.01, -2.220446049250313e-16},
+        {0, 1, 0.6321205588285577},
+        {-3, 1, 0.6321205588285577},
+        {-1, 0, 0.0},
+        {0, 0, 0.0},
+        {1, 0, 0.0},
+        {6, 0, 0.0},
+        {8, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kit::tang_toennies_t(c.n, c.x), c.expected) << "n=" << c.n << " x=" << c.x;
+    }
+}
+
+TEST(TangToennies, InfiniteArgument)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(std::isnan(kit::tang_toennies_t(1, inf)));
+    EXPECT_TRUE(std::isnan(kit::tang_toennies_t(8, inf)));
+    EXPECT_EQ(kit::tang_toennies_t(0, inf), 1.0);
+}
+
+} // namespace
