@@ -9,6 +9,7 @@
 #include <ctype.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -102,26 +103,60 @@ static const char* read_xyz(const char* path, double xyz[18], char* message, siz
     return error;
 }
 
+typedef void (*derivative_fn)(const double*, double*);
+
+/* One line a family: energy, gradient norm, and the traces of the two
+ * Hessians. Functions the library does not have are left out. */
+static void print_family(const char* label, const char* family, const char* gradient,
+                         const char* hessian_rev, const char* hessian_fwd, int n,
+                         const double* xyz)
+{
+    energy_fn energy = (energy_fn)find(family);
+    if (!energy) {
+        return;
+    }
+    printf("  %-8s %22.17g", label, energy(xyz));
+    derivative_fn g = (derivative_fn)find(gradient);
+    derivative_fn hr = (derivative_fn)find(hessian_rev);
+    derivative_fn hf = (derivative_fn)find(hessian_fwd);
+    if (g && hr && hf) {
+        double grad[18], rev[324], fwd[324];
+        double norm = 0.0, trace_rev = 0.0, trace_fwd = 0.0;
+        g(xyz, grad);
+        hr(xyz, rev);
+        hf(xyz, fwd);
+        for (int i = 0; i < n; ++i) {
+            norm += grad[i] * grad[i];
+            trace_rev += rev[n * i + i];
+            trace_fwd += fwd[n * i + i];
+        }
+        printf(" %14.8g %14.8g %14.8g", sqrt(norm), trace_rev, trace_fwd);
+    }
+    printf("\n");
+}
+
 static void print_energies(const struct pair* pair)
 {
-    static const char* const pair_energies[] = {"sapt_sr", "sapt_lr", "sapt", "p2b_4", "p2b_5"};
     printf("%s\n", pair->name);
-    energy_fn one_body = (energy_fn)find("p1b");
-    if (one_body) {
-        printf("  %-12s %.17g\n", "p1b A", one_body(pair->xyz));
-        printf("  %-12s %.17g\n", "p1b B", one_body(pair->xyz + 9));
-    }
-    for (size_t i = 0; i < sizeof pair_energies / sizeof pair_energies[0]; ++i) {
-        energy_fn energy = (energy_fn)find(pair_energies[i]);
-        if (energy) {
-            printf("  %-12s %.17g\n", pair_energies[i], energy(pair->xyz));
-        }
-    }
+    print_family("p1b A", "p1b", "p1b_gradient", "p1b_hessian_rev", "p1b_hessian_fwd", 9,
+                 pair->xyz);
+    print_family("p1b B", "p1b", "p1b_gradient", "p1b_hessian_rev", "p1b_hessian_fwd", 9,
+                 pair->xyz + 9);
+    print_family("sapt_sr", "sapt_sr", "sapt_sr_gradient", "sapt_sr_hessian_rev",
+                 "sapt_sr_hessian_fwd", 18, pair->xyz);
+    print_family("sapt_lr", "sapt_lr", "sapt_lr_gradient", "sapt_lr_hessian_rev",
+                 "sapt_lr_hessian_fwd", 18, pair->xyz);
+    print_family("sapt", "sapt", "sapt_gradient", "sapt_hessian_rev", "sapt_hessian_fwd", 18,
+                 pair->xyz);
+    print_family("p2b_4", "p2b_4", "p2b_gradient_4", "p2b_hessian_4_rev", "p2b_hessian_4_fwd",
+                 18, pair->xyz);
+    print_family("p2b_5", "p2b_5", "p2b_gradient_5", "p2b_hessian_5_rev", "p2b_hessian_5_fwd",
+                 18, pair->xyz);
     surface_fn surface = (surface_fn)find("calcSurface");
     if (surface) {
         double copy[18];
         memcpy(copy, pair->xyz, sizeof copy);
-        printf("  %-12s %.17g cm-1\n", "calcSurface", surface(copy, NULL));
+        printf("  %-8s %22.17g cm-1\n", "total", surface(copy, NULL));
     }
 }
 
@@ -165,7 +200,8 @@ int main(int argc, char** argv)
     printf("atoms %d; coordinates: p1b %d, p2b %d, sapt %d\n", atoms(),
            ((size_fn)find("get_p1b_dim"))(), ((size_fn)find("get_p2b_dim"))(),
            ((size_fn)find("get_sapt_dim"))());
-    printf("energies in kcal/mol\n");
+    printf("per family: energy (kcal/mol), |gradient| (kcal/mol/A), trace of the reverse-mode\n"
+           "and of the forward-mode Hessian (kcal/mol/A^2)\n");
 
     if (input) {
         print_energies(&pair);

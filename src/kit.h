@@ -21,7 +21,9 @@ KESTRANE_API inline T distance(const T* a, const T* b)
     return sqrt((dx * dx + dy * dy) + dz * dz);
 }
 
-KESTRANE_API inline double distance(const double* a, const double* b)
+// Emitted wherever the header is compiled (used), so that the library
+// exports it although its callers inline it.
+KESTRANE_API __attribute__((used)) inline double distance(const double* a, const double* b)
 {
     return distance<double>(a, b);
 }

@@ -3,8 +3,17 @@
 // second-order dual numbers and reverse-mode variables.
 #pragma once
 
+#include "autodiff/autodiff.h"
+
 namespace kit {
+
+using real1 = autodiff::detail::Real<1, double>;
+using real2 = autodiff::detail::Real<2, double>;
+using dual2 = autodiff::detail::Dual<autodiff::detail::Dual<double, double>,
+                                     autodiff::detail::Dual<double, double>>;
+using var = autodiff::reverse::detail::Variable<double>;
+
 } // namespace kit
 
 // Applies X to each number type, for explicit instantiation lists.
-#define KIT_FOR_EACH_NUMBER(X) X(double)
+#define KIT_FOR_EACH_NUMBER(X) X(double) X(kit::real1) X(kit::real2) X(kit::dual2) X(kit::var)

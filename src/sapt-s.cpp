@@ -13,13 +13,23 @@ namespace x2b {
 
 namespace {
 
-// Exponent of the power function in the dispersion terms: the double types
-// (double, forward numbers) take a number made from a double, the dual and
-// reverse types one made from an int. Same value either way; kept so each
-// type runs its own pow overload on its own kind of constant.
+// Exponent of the power function in the dispersion terms, a number of the
+// type without derivative parts: made from the double for double and the
+// forward numbers, from the int for the dual and reverse types. The value
+// is the same either way.
 template <typename T>
 struct int_exponent {
     static constexpr bool value = false;
+};
+
+template <>
+struct int_exponent<kit::dual2> {
+    static constexpr bool value = true;
+};
+
+template <>
+struct int_exponent<kit::var> {
+    static constexpr bool value = true;
 };
 
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "drivers.h"
 #include "kit.h"
 #include "numbers.h"
 
@@ -69,6 +70,11 @@ void cart_to_vars(const double* xyz, double* v)
 double value(const double* xyz)
 {
     return value_t<double>(xyz);
+}
+
+void gradient(const double* xyz, double* grad)
+{
+    kit::gradient_of<9, value_t<kit::real1>>(xyz, grad);
 }
 
 #define X(T)                                                \

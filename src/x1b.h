@@ -56,4 +56,7 @@ KESTRANE_API void cart_to_vars(const double* xyz, double* v);
 KESTRANE_API void eval(const double* v, double* mono);
 KESTRANE_API double value(const double* xyz);
 
+// The nine first derivatives of the one-body energy at xyz, as p1b_gradient.
+KESTRANE_API void gradient(const double* xyz, double* grad);
+
 } // namespace x1b

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "kestrane.h"
@@ -29,8 +32,40 @@ struct Library {
 // Every function with C linkage of the library.
 const char* const c_exports[] = {
     "getN", "get_p1b_dim", "get_p2b_dim", "get_p2b_4_dim", "get_p2b_5_dim", "get_sapt_dim",
-    "get_version", "p1b",
+    "get_version", "p1b", "p2b_4", "p2b_5", "sapt", "sapt_sr", "sapt_lr", "calcSurface",
+    "p1b_gradient", "p2b_gradient_4", "p2b_gradient_5", "sapt_gradient", "sapt_sr_gradient",
+    "sapt_lr_gradient", "p1b_hessian_rev", "p2b_hessian_4_rev", "p2b_hessian_5_rev",
+    "sapt_hessian_rev", "sapt_sr_hessian_rev", "sapt_lr_hessian_rev", "p1b_hessian_fwd",
+    "p2b_hessian_4_fwd", "p2b_hessian_5_fwd", "sapt_hessian_fwd", "sapt_sr_hessian_fwd",
+    "sapt_lr_hessian_fwd",
 };
+
+std::string run(const std::string& command, int& status);
+
+// The dynamic symbol table holds exactly these C functions (all unmangled
+// names), and the namespaced functions under their mangled names.
+TEST(Exports, DynamicSymbolTable)
+{
+    int status = 0;
+    const std::string table =
+        run(std::string("nm -D --defined-only ") + KESTRANE_LIBRARY_PATH, status);
+    ASSERT_EQ(status, 0) << table;
+    std::set<std::string> unmangled;
+    std::istringstream lines(table);
+    std::string address, type, name;
+    while (lines >> address >> type >> name) {
+        if ((type == "T" || type == "W") && name.rfind("_Z", 0) != 0 && name[0] != '_') {
+            unmangled.insert(name);
+        }
+    }
+    const std::set<std::string> expected(std::begin(c_exports), std::end(c_exports));
+    EXPECT_EQ(unmangled, expected);
+    EXPECT_EQ(expected.size(), 32u);
+    for (const char* mangled : {"_ZN3x1b5valueEPKd", "_ZN3x2b11value_fifthEPKd", "_ZN3x2b6sapt_sEPKd",
+                                "_ZN3kit8distanceEPKdS1_", "_ZN3x2b10eval_fifthEPdS0_"}) {
+        EXPECT_NE(table.find(mangled), std::string::npos) << mangled;
+    }
+}
 
 TEST(Exports, EveryCFunctionIsFoundByName)
 {
@@ -114,7 +149,8 @@ TEST(HostProgram, PrintsBannerAndEnergiesOfTheExamples)
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("VORNIX_AUTODIFF 0.5.2 (2026-04-12)"), std::string::npos) << out;
     EXPECT_NE(out.find("collinear"), std::string::npos) << out;
-    EXPECT_NE(out.find("p1b B        0.012553561248068945"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 0.012553561248068945"), std::string::npos) << out;
+    EXPECT_NE(out.find(" -1.1071234264662753"), std::string::npos) << out;
 }
 
 TEST(HostProgram, ReadsAPairFromAnXyzFile)
@@ -125,7 +161,7 @@ TEST(HostProgram, ReadsAPairFromAnXyzFile)
     int status = 0;
     const std::string out = run(std::string(KESTRANE_HOST_PATH) + " " + path, status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("p1b A        0.012553561248182632"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 0.012553561248182632"), std::string::npos) << out;
 }
 
 TEST(HostProgram, RejectsMalformedFilesWithOneLine)

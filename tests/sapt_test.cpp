@@ -8,6 +8,10 @@
 #include <cmath>
 #include <random>
 
+#include <Eigen/Core>
+
+#include "numbers.h"
+
 namespace {
 
 using Dimer = std::array<double, 18>;
@@ -273,6 +277,191 @@ TEST(SaptTerms, DampedPairTerms)
     EXPECT_TRUE(std::isnan(x2b::qq_t<double>(p, p, 1.5, 3.0, -7.0)));
     EXPECT_TRUE(std::isnan(x2b::xC6_t<double>(p, p, 2.0, 1000.0)));
     EXPECT_TRUE(std::isnan(x2b::xC8_t<double>(p, p, 2.0, 1000.0)));
+}
+
+
+// ---- differentiation number types -----------------------------------------
+
+enum class Part { sr, lr, s };
+
+template <typename T>
+T part_t(Part part, const T* x)
+{
+    switch (part) {
+    case Part::sr:
+        return x2b::sapt_sr_t<T>(x);
+    case Part::lr:
+        return x2b::sapt_lr_t<T>(x);
+    default:
+        return x2b::sapt_s_t<T>(x);
+    }
+}
+
+const Part parts[] = {Part::sr, Part::lr, Part::s};
+
+const char* part_name(Part part)
+{
+    return part == Part::sr ? "sapt_sr" : part == Part::lr ? "sapt_lr" : "sapt_s";
+}
+
+template <typename T>
+std::array<T, 18> to_numbers(const Dimer& x)
+{
+    std::array<T, 18> y;
+    for (int k = 0; k < 18; ++k) {
+        y[k] = T(x[k]);
+    }
+    return y;
+}
+
+// Gradient from each differentiation type, one evaluation per coordinate
+// for the forward types, one graph for the reverse type.
+std::array<double, 18> gradient_real1(Part part, const Dimer& x)
+{
+    std::array<double, 18> g;
+    for (int i = 0; i < 18; ++i) {
+        auto y = to_numbers<kit::real1>(x);
+        y[i][1] = 1.0;
+        g[i] = part_t(part, y.data())[1];
+    }
+    return g;
+}
+
+std::array<double, 18> gradient_real2(Part part, const Dimer& x)
+{
+    std::array<double, 18> g;
+    for (int i = 0; i < 18; ++i) {
+        auto y = to_numbers<kit::real2>(x);
+        y[i][1] = 1.0;
+        g[i] = part_t(part, y.data())[1];
+    }
+    return g;
+}
+
+std::array<double, 18> gradient_dual2(Part part, const Dimer& x)
+{
+    std::array<double, 18> g;
+    for (int i = 0; i < 18; ++i) {
+        auto y = to_numbers<kit::dual2>(x);
+        y[i].val.grad = 1.0;
+        g[i] = part_t(part, y.data()).val.grad;
+    }
+    return g;
+}
+
+// Reverse mode: gradient and Hessian from one graph.
+std::array<double, 18> gradient_var(Part part, const Dimer& x,
+                                    Eigen::MatrixXd* hessian = nullptr)
+{
+    Eigen::Matrix<kit::var, Eigen::Dynamic, 1> y(18);
+    for (int k = 0; k < 18; ++k) {
+        y[k] = kit::var(x[k]);
+    }
+    const kit::var e = part_t(part, y.data());
+    Eigen::VectorXd g;
+    const Eigen::MatrixXd h = autodiff::reverse::detail::hessian(e, y, g);
+    if (hessian) {
+        *hessian = h;
+    }
+    std::array<double, 18> out;
+    for (int k = 0; k < 18; ++k) {
+        out[k] = g[k];
+    }
+    return out;
+}
+
+const Dimer tilted = {0.05, -0.02, 0.01, 1.15, 0.12, -0.03, -1.13, -0.1, 0.06,
+                      0.4, 3.3, 1.2, 0.5, 4.2, 1.9, 0.2, 2.5, 0.45};
+
+const Dimer derivative_geometries[] = {t_shape, parallel, collinear, tilted};
+
+TEST(SaptNumbers, ValuePartsEqualDouble)
+{
+    for (const auto& w : worked) {
+        for (const Part part : parts) {
+            SCOPED_TRACE(std::string(w.name) + " " + part_name(part));
+            const double ref = part_t(part, w.x.data());
+            const auto r1 = to_numbers<kit::real1>(w.x);
+            const auto r2 = to_numbers<kit::real2>(w.x);
+            const auto d2 = to_numbers<kit::dual2>(w.x);
+            const auto v = to_numbers<kit::var>(w.x);
+            EXPECT_EQ(autodiff::val(part_t(part, r1.data())), ref);
+            EXPECT_EQ(autodiff::val(part_t(part, r2.data())), ref);
+            EXPECT_EQ(autodiff::val(part_t(part, d2.data())), ref);
+            EXPECT_EQ(autodiff::val(part_t(part, v.data())), ref);
+        }
+    }
+}
+
+TEST(SaptNumbers, GradientsMatchCentralDifferences)
+{
+    const double h = 1e-5;
+    for (const auto& x : derivative_geometries) {
+        for (const Part part : parts) {
+            SCOPED_TRACE(part_name(part));
+            const auto g1 = gradient_real1(part, x);
+            const auto g2 = gradient_real2(part, x);
+            const auto gd = gradient_dual2(part, x);
+            const auto gv = gradient_var(part, x);
+            for (int i = 0; i < 18; ++i) {
+                SCOPED_TRACE(i);
+                Dimer plus = x, minus = x;
+                plus[i] += h;
+                minus[i] -= h;
+                const double fd =
+                    (part_t(part, plus.data()) - part_t(part, minus.data()))
+                    / (2 * h);
+                // O(h^2) truncation plus rounding of sums of several hundred
+                // divided by h.
+                const double tol = 1e-6 * (1.0 + std::abs(fd));
+                EXPECT_NEAR(g1[i], fd, tol);
+                EXPECT_NEAR(g2[i], fd, tol);
+                EXPECT_NEAR(gd[i], fd, tol);
+                EXPECT_NEAR(gv[i], fd, tol);
+            }
+        }
+    }
+}
+
+// The derivative of a sum is the sum of the derivatives, exactly.
+TEST(SaptNumbers, BaselineGradientIsSumOfParts)
+{
+    for (const auto& x : derivative_geometries) {
+        const auto sr = gradient_real1(Part::sr, x);
+        const auto lr = gradient_real1(Part::lr, x);
+        const auto s = gradient_real1(Part::s, x);
+        for (int i = 0; i < 18; ++i) {
+            EXPECT_EQ(s[i], sr[i] + lr[i]) << i;
+        }
+    }
+}
+
+// Second derivatives of the three second-order types against each other:
+// reverse Hessian, dual mixed derivatives and forward directional ones.
+TEST(SaptNumbers, SecondDerivativesAgreeAcrossTypes)
+{
+    for (const Part part : parts) {
+        SCOPED_TRACE(part_name(part));
+        Eigen::MatrixXd hv;
+        gradient_var(part, tilted, &hv);
+        for (int i = 0; i < 18; ++i) {
+            auto r = to_numbers<kit::real2>(tilted);
+            r[i][1] = 1.0;
+            const double diag = part_t(part, r.data())[2];
+            // Different but equally valid operation orders: a few ulps of
+            // terms of size ~1e3.
+            const double tol = 1e-9 * (1.0 + std::abs(hv(i, i)));
+            EXPECT_NEAR(diag, hv(i, i), tol) << i;
+            for (int j = i; j < 18; ++j) {
+                auto d = to_numbers<kit::dual2>(tilted);
+                d[i].grad.val = 1.0;
+                d[j].val.grad = 1.0;
+                const double mixed = part_t(part, d.data()).grad.grad;
+                EXPECT_NEAR(mixed, hv(i, j), tol) << i << "," << j;
+                EXPECT_NEAR(hv(j, i), hv(i, j), tol) << i << "," << j;
+            }
+        }
+    }
 }
 
 } // namespace

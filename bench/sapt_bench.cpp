@@ -1,0 +1,50 @@
+// Cost of one evaluation of the baseline and its parts, in double and in
+// each differentiation number type (one seeded direction for the forward
+// types, graph construction only for the reverse type).
+#include <benchmark/benchmark.h>
+
+#include "numbers.h"
+#include "sapt-s.h"
+
+namespace {
+
+// T shape: A along x at the origin, B along z at 4 A.
+const double t_shape[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
+                            0, 0, 4, 0, 0, 5.16, 0, 0, 2.84};
+
+template <double (*F)(const double*)>
+void BM_SaptDouble(benchmark::State& state)
+{
+    double x[18];
+    for (int k = 0; k < 18; ++k) {
+        x[k] = t_shape[k];
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(F(x));
+    }
+}
+
+BENCHMARK_TEMPLATE(BM_SaptDouble, x2b::sapt_sr)->Name("sapt_sr/double");
+BENCHMARK_TEMPLATE(BM_SaptDouble, x2b::sapt_lr)->Name("sapt_lr/double");
+BENCHMARK_TEMPLATE(BM_SaptDouble, x2b::sapt_s)->Name("sapt_s/double");
+
+template <typename T>
+void BM_SaptNumber(benchmark::State& state)
+{
+    T x[18];
+    for (int k = 0; k < 18; ++k) {
+        x[k] = T(t_shape[k]);
+    }
+    for (auto _ : state) {
+        T e = x2b::sapt_s_t<T>(x);
+        benchmark::DoNotOptimize(e);
+    }
+}
+
+BENCHMARK_TEMPLATE(BM_SaptNumber, kit::real1)->Name("sapt_s/real1");
+BENCHMARK_TEMPLATE(BM_SaptNumber, kit::real2)->Name("sapt_s/real2");
+BENCHMARK_TEMPLATE(BM_SaptNumber, kit::dual2)->Name("sapt_s/dual2");
+BENCHMARK_TEMPLATE(BM_SaptNumber, kit::var)->Name("sapt_s/var");
+
+} // namespace

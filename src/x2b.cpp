@@ -1,0 +1,198 @@
+#include "x2b.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "kit.h"
+#include "numbers.h"
+
+namespace x2b {
+
+template <typename T>
+T var_intra_t(const T& d0, const T& k, const T& r)
+{
+    using std::exp;
+    const T t = d0 - r;
+    const T u = k * t;
+    return exp(u);
+}
+
+template <typename T>
+T var_inter_t(const T& d0, const T& k, const T& r)
+{
+    using std::exp;
+    const T t = d0 - r;
+    const T u = k * t;
+    const T e = exp(u);
+    return e / r;
+}
+
+template <typename T>
+T f_switch_t(const T* xyz)
+{
+    using std::cos;
+    const T r = kit::distance_short_t<T>(xyz);
+    // Tests on the value only; equality falls into the range below, and a
+    // NaN distance fails every test.
+    if (r > m_r2f_long) {
+        return T(0.0);
+    }
+    if (r > m_r2i_long) {
+        const T t = (r - T(m_r2i_long)) / T(m_r2f_long - m_r2i_long);
+        const T u = T(3.141592653589793) * t;
+        const T c = cos(u);
+        return (T(1.0) + c) / T(2.0);
+    }
+    if (r > m_r2f_small) {
+        return T(1.0);
+    }
+    if (r > m_r2i_small) {
+        // Quintic smoothstep: value and first two derivatives continuous at
+        // both ends, so the energy has no step where the polynomial turns on.
+        const T x = (r - T(m_r2i_small)) / T(m_r2f_small - m_r2i_small);
+        return x * x * x * (T(10.0) - T(15.0) * x + T(6.0) * x * x);
+    }
+    return T(0.0);
+}
+
+namespace {
+
+// Plain doubles measure with the non-template overload; the other number
+// types with the template of their own type.
+inline double measure(const double* a, const double* b) { return kit::distance(a, b); }
+
+template <typename T>
+T measure(const T* a, const T* b)
+{
+    return kit::distance<T>(a, b);
+}
+
+struct RangeFactors {
+    double co_intra, oo_intra, cc_inter, co_inter, oo_inter;
+};
+
+constexpr RangeFactors fourth = {m_k_CO_intra_fourth, m_k_OO_intra_fourth, m_k_CC_inter_fourth,
+                                 m_k_CO_inter_fourth, m_k_OO_inter_fourth};
+constexpr RangeFactors fifth = {m_k_CO_intra_fifth, m_k_OO_intra_fifth, m_k_CC_inter_fifth,
+                                m_k_CO_inter_fifth, m_k_OO_inter_fifth};
+
+// The 15 variables in storage order, then the switching factor.
+template <typename T>
+void cart_to_vars(const T* xyz, T* v, T& s, const RangeFactors& k)
+{
+    const T* c_a = xyz;
+    const T* o1_a = xyz + 3;
+    const T* o2_a = xyz + 6;
+    const T* c_b = xyz + 9;
+    const T* o1_b = xyz + 12;
+    const T* o2_b = xyz + 15;
+
+    struct Pair {
+        const T* first;
+        const T* second;
+        bool inter;
+        double d0;
+        double k;
+    };
+    const Pair pairs[15] = {
+        {c_a, o1_a, false, d0_intra_CO, k.co_intra},  {c_a, o2_a, false, d0_intra_CO, k.co_intra},
+        {o1_a, o2_a, false, d0_intra_OO, k.oo_intra}, {c_b, o1_b, false, d0_intra_CO, k.co_intra},
+        {c_b, o2_b, false, d0_intra_CO, k.co_intra},  {o1_b, o2_b, false, d0_intra_OO, k.oo_intra},
+        {c_a, c_b, true, d0_inter_CC, k.cc_inter},    {c_a, o1_b, true, d0_inter_CO, k.co_inter},
+        {c_a, o2_b, true, d0_inter_CO, k.co_inter},   {c_b, o1_a, true, d0_inter_CO, k.co_inter},
+        {c_b, o2_a, true, d0_inter_CO, k.co_inter},   {o1_a, o1_b, true, d0_inter_OO, k.oo_inter},
+        {o1_a, o2_b, true, d0_inter_OO, k.oo_inter},  {o2_a, o1_b, true, d0_inter_OO, k.oo_inter},
+        {o2_a, o2_b, true, d0_inter_OO, k.oo_inter},
+    };
+    for (int n = 0; n < 15; ++n) {
+        const Pair& p = pairs[n];
+        const T r = measure(p.first, p.second);
+        const T range = T(p.k);
+        const T d0 = T(p.d0);
+        v[n] = p.inter ? var_inter_t(d0, range, r) : var_intra_t(d0, range, r);
+    }
+    s = f_switch_t(xyz);
+}
+
+// Energy of one fit: variables, monomials, the coefficient sum strictly
+// left to right from zero, then s * sum plus the baseline. The polynomial
+// is evaluated even where s is 0, so a non-finite sum still shows.
+template <int N, typename T, void (*Vars)(const T*, T*, T&), void (*Eval)(T*, T*)>
+T energy(const T* xyz, const double (&poly)[N])
+{
+    T v[15];
+    T s;
+    Vars(xyz, v, s);
+    T sum = T(0);
+    {
+        T mono[N];
+        Eval(v, mono);
+        for (int i = 0; i < N; ++i) {
+            sum = sum + T(poly[i]) * mono[i];
+        }
+    }
+    if constexpr (std::is_same_v<T, double>) {
+        const double p = s * sum;
+        const double baseline = sapt_s_t<double>(xyz);
+        return baseline + p;
+    } else {
+        const T baseline = sapt_s_t<T>(xyz);
+        const T p = s * sum;
+        return p + baseline;
+    }
+}
+
+} // namespace
+
+template <typename T>
+void cart_to_vars_fourth_t(const T* xyz, T* v, T& s)
+{
+    cart_to_vars(xyz, v, s, fourth);
+}
+
+template <typename T>
+void cart_to_vars_fifth_t(const T* xyz, T* v, T& s)
+{
+    cart_to_vars(xyz, v, s, fifth);
+}
+
+template <typename T>
+T value_fourth_t(const T* xyz)
+{
+    return energy<596, T, cart_to_vars_fourth_t<T>, eval_fourth_t<T>>(xyz, poly_fourth);
+}
+
+template <typename T>
+T value_fifth_t(const T* xyz)
+{
+    return energy<2269, T, cart_to_vars_fifth_t<T>, eval_fifth_t<T>>(xyz, poly_fifth);
+}
+
+double f_switch(const double* xyz) { return f_switch_t<double>(xyz); }
+
+void cart_to_vars_fourth(const double* xyz, double* v, double& s)
+{
+    cart_to_vars_fourth_t<double>(xyz, v, s);
+}
+
+void cart_to_vars_fifth(const double* xyz, double* v, double& s)
+{
+    cart_to_vars_fifth_t<double>(xyz, v, s);
+}
+
+double value_fourth(const double* xyz) { return value_fourth_t<double>(xyz); }
+
+double value_fifth(const double* xyz) { return value_fifth_t<double>(xyz); }
+
+#define X(T)                                                      \
+    template T var_intra_t<T>(const T&, const T&, const T&);      \
+    template T var_inter_t<T>(const T&, const T&, const T&);      \
+    template T f_switch_t<T>(const T*);                           \
+    template void cart_to_vars_fourth_t<T>(const T*, T*, T&);     \
+    template void cart_to_vars_fifth_t<T>(const T*, T*, T&);      \
+    template T value_fourth_t<T>(const T*);                       \
+    template T value_fifth_t<T>(const T*);
+KIT_FOR_EACH_NUMBER(X)
+#undef X
+
+} // namespace x2b

@@ -1,0 +1,314 @@
+// Gradients and Hessians of the six energy families, through the exports.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "drivers.h"
+#include "kestrane.h"
+#include "sapt-s.h"
+#include "x1b.h"
+#include "x2b.h"
+
+namespace {
+
+using Energy = double (*)(const double*);
+using Derivative = void (*)(const double*, double*);
+
+struct Family {
+    const char* name;
+    int n;
+    Energy energy;
+    Derivative gradient;
+    Derivative hessian_rev;
+    Derivative hessian_fwd;
+};
+
+const Family families[] = {
+    {"p1b", 9, p1b, p1b_gradient, p1b_hessian_rev, p1b_hessian_fwd},
+    {"sapt", 18, sapt, sapt_gradient, sapt_hessian_rev, sapt_hessian_fwd},
+    {"sapt_sr", 18, sapt_sr, sapt_sr_gradient, sapt_sr_hessian_rev, sapt_sr_hessian_fwd},
+    {"sapt_lr", 18, sapt_lr, sapt_lr_gradient, sapt_lr_hessian_rev, sapt_lr_hessian_fwd},
+    {"p2b_4", 18, p2b_4, p2b_gradient_4, p2b_hessian_4_rev, p2b_hessian_4_fwd},
+    {"p2b_5", 18, p2b_5, p2b_gradient_5, p2b_hessian_5_rev, p2b_hessian_5_fwd},
+};
+
+// A bent, slightly stretched pair with the switch on (shortest distance
+// about 2.9 angstrom), and a second one on the cosine taper (about 6.6).
+const double pair_near[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
+                              0.31, 0.22, 3.62, 1.12, 0.93, 3.95, -0.61, -0.43, 3.31};
+const double pair_far[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
+                             0.5, 0.2, 8.0, 1.4, 0.9, 8.6, -0.4, -0.5, 7.4};
+
+std::vector<const double*> inputs(const Family& f)
+{
+    if (f.n == 9) {
+        return {pair_near, pair_near + 9};
+    }
+    return {pair_near, pair_far};
+}
+
+// Central difference of f along coordinate i of x (n values).
+template <typename F>
+double central(F f, const double* x, int n, int i, double h)
+{
+    std::vector<double> y(x, x + n);
+    y[i] = x[i] + h;
+    const double up = f(y.data());
+    y[i] = x[i] - h;
+    const double down = f(y.data());
+    return (up - down) / (2 * h);
+}
+
+TEST(Gradients, AgreeWithCentralDifferencesAndAreTranslationInvariant)
+{
+    for (const Family& f : families) {
+        for (const double* x : inputs(f)) {
+            std::vector<double> g(f.n + 1, std::numeric_limits<double>::quiet_NaN());
+            g[f.n] = -1.0;
+            f.gradient(x, g.data());
+            EXPECT_EQ(g[f.n], -1.0) << f.name << ": nothing past n is written";
+            double scale = 1.0;
+            for (int i = 0; i < f.n; ++i) {
+                scale = std::max(scale, std::fabs(g[i]));
+            }
+            for (int i = 0; i < f.n; ++i) {
+                // A step of 1e-5 leaves an error of order 1e-9 of the scale.
+                EXPECT_NEAR(g[i], central(f.energy, x, f.n, i, 1e-5), 1e-7 * scale)
+                    << f.name << " coordinate " << i;
+            }
+            for (int d = 0; d < 3; ++d) {
+                double sum = 0.0;
+                for (int atom = 0; atom < f.n / 3; ++atom) {
+                    sum += g[3 * atom + d];
+                }
+                EXPECT_NEAR(sum, 0.0, 1e-11 * scale) << f.name << " direction " << d;
+            }
+        }
+    }
+}
+
+TEST(Hessians, ForwardIsSymmetricReverseAgreesBothMatchTheGradient)
+{
+    for (const Family& f : families) {
+        for (const double* x : inputs(f)) {
+            const int n = f.n;
+            const double sentinel = std::numeric_limits<double>::quiet_NaN();
+            std::vector<double> rev(n * n, sentinel), fwd(n * n, sentinel);
+            f.hessian_rev(x, rev.data());
+            f.hessian_fwd(x, fwd.data());
+            double scale = 1.0;
+            for (double h : fwd) {
+                scale = std::max(scale, std::fabs(h));
+            }
+            for (int j = 0; j < n; ++j) {
+                for (int k = 0; k < n; ++k) {
+                    const double h = fwd[n * j + k];
+                    ASSERT_TRUE(std::isfinite(h)) << f.name << " every element is written";
+                    EXPECT_EQ(h, fwd[n * k + j]) << f.name;
+                    // Two different arithmetics of the same derivatives.
+                    EXPECT_NEAR(rev[n * j + k], h, 1e-9 * scale) << f.name << " " << j << "," << k;
+                }
+                // Row j against a central difference of the gradient.
+                for (int k = 0; k < n; ++k) {
+                    auto component = [&](const double* y) {
+                        std::vector<double> g(n);
+                        f.gradient(y, g.data());
+                        return g[j];
+                    };
+                    EXPECT_NEAR(fwd[n * j + k], central(component, x, n, k, 1e-5), 1e-6 * scale)
+                        << f.name << " " << j << "," << k;
+                }
+                for (int d = 0; d < 3; ++d) {
+                    double sum_rev = 0.0, sum_fwd = 0.0;
+                    for (int atom = 0; atom < n / 3; ++atom) {
+                        sum_rev += rev[n * j + 3 * atom + d];
+                        sum_fwd += fwd[n * j + 3 * atom + d];
+                    }
+                    EXPECT_NEAR(sum_rev, 0.0, 1e-10 * scale) << f.name;
+                    EXPECT_NEAR(sum_fwd, 0.0, 1e-10 * scale) << f.name;
+                }
+            }
+        }
+    }
+}
+
+TEST(Hessians, FifthDegreeReverseIsMirroredExactly)
+{
+    std::vector<double> h(324);
+    p2b_hessian_5_rev(pair_near, h.data());
+    for (int p = 0; p < 18; ++p) {
+        for (int q = 0; q < 18; ++q) {
+            EXPECT_EQ(h[18 * p + q], h[18 * q + p]);
+        }
+    }
+}
+
+std::atomic<int> evaluations{0};
+
+template <typename T, T (*Model)(const T*)>
+T counted(const T* x)
+{
+    ++evaluations;
+    return Model(x);
+}
+
+TEST(Hessians, ForwardModeEvaluatesOncePerPairOfCoordinates)
+{
+    std::vector<double> h(324);
+    evaluations = 0;
+    kit::hessian_fwd_of<9, counted<kit::dual2, x1b::value_t<kit::dual2>>>(pair_near, h.data());
+    EXPECT_EQ(evaluations, 45);
+    evaluations = 0;
+    kit::hessian_fwd_of<18, counted<kit::dual2, x2b::sapt_s_t<kit::dual2>>>(pair_near, h.data());
+    EXPECT_EQ(evaluations, 171);
+    evaluations = 0;
+    kit::hessian_rev_of<18, counted<kit::var, x2b::sapt_s_t<kit::var>>>(pair_near, h.data());
+    EXPECT_EQ(evaluations, 1);
+    evaluations = 0;
+    kit::gradient_of<18, counted<kit::real1, x2b::sapt_s_t<kit::real1>>>(pair_near, h.data());
+    EXPECT_EQ(evaluations, 18);
+}
+
+TEST(OneBodyGradient, WorkedValues)
+{
+    const struct {
+        double xyz[9];
+        double g[9];
+    } cases[] = {
+        {{0.1, 0.05, 0, 1.2, 0.1, 0, -1.1, -0.2, 0.05},
+         {263.5316802836993, 59.60296194978803, -12.182947472228392, -163.52486518777226,
+          -23.78177992397942, 4.182259222555522, -100.00681509592835, -35.82118202580894,
+          8.000688249672848}},
+        // Coincident C and O1: a zero distance carries zero derivative parts.
+        {{0, 0, 0, 0, 0, 0, -1.16, 0, 0},
+         {32064.29807241302, 0, 0, -34364.261043424645, 0, 0, 2299.962971011577, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        double g[9], h[9];
+        p1b_gradient(c.xyz, g);
+        x1b::gradient(c.xyz, h);
+        for (int i = 0; i < 9; ++i) {
+            // The last bits of a derivative depend on how each rule is written.
+            EXPECT_NEAR(g[i], c.g[i], 1e-12 * std::fabs(c.g[i])) << i;
+            EXPECT_EQ(h[i], g[i]) << "x1b::gradient is p1b_gradient";
+        }
+    }
+    // On the x axis: y and z exactly zero, oxygens opposite to twelve digits.
+    const double axis[9] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0};
+    double g[9];
+    p1b_gradient(axis, g);
+    for (int atom = 0; atom < 3; ++atom) {
+        EXPECT_EQ(g[3 * atom + 1], 0.0);
+        EXPECT_EQ(g[3 * atom + 2], 0.0);
+    }
+    EXPECT_NEAR(g[3], -5.585987388997182, 1e-12 * 5.6);
+    EXPECT_NEAR(g[6], 5.585987388999683, 1e-12 * 5.6);
+    EXPECT_NEAR(g[0], 0.0, 1e-12);
+}
+
+const double geometry_t[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 4, 0, 0, 5.16, 0, 0, 2.84};
+
+TEST(BaselineGradients, WorkedValuesOfTheTShape)
+{
+    const double sr[18] = {0, 0, 1.0396991632115622, -0.49536800827674754, 0, 1.2136116392159755,
+                           0.49536800827674754, 0, 1.2136116392159755, 0, 0, -0.005735888781245127,
+                           0, 0, -0.00036798778844129436, 0, 0, -3.4608185650738266};
+    const double lr[18] = {0, 0, -4.7056911181279855, 0.8741053519022359, 0, 1.1929789799248571,
+                           -0.8741053519022359, 0, 1.1929789799248571, 0, 0, 0.8100536265111855,
+                           0, 0, -0.06387239750848074, 0, 0, 1.5735519292755795};
+    const int nonzero[8] = {2, 3, 5, 6, 8, 11, 14, 17};
+    const double total[8] = {-3.6659919549164233, 0.3787373436254884, 2.4065906191408324,
+                             -0.3787373436254884, 2.4065906191408324, 0.8043177377299404,
+                             -0.06424038529692204, -1.887266635798247};
+    double g_sr[18], g_lr[18], g[18];
+    sapt_sr_gradient(geometry_t, g_sr);
+    sapt_lr_gradient(geometry_t, g_lr);
+    sapt_gradient(geometry_t, g);
+    double expected[18] = {};
+    for (int i = 0; i < 8; ++i) {
+        expected[nonzero[i]] = total[i];
+    }
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_EQ(g_sr[i], sr[i]) << i;
+        EXPECT_EQ(g_lr[i], lr[i]) << i;
+        EXPECT_EQ(g[i], expected[i]) << i;
+    }
+}
+
+TEST(BaselineGradients, SumOfThePartsBitForBit)
+{
+    for (const double* x : {geometry_t, pair_near, pair_far}) {
+        double g_sr[18], g_lr[18], g[18];
+        sapt_sr_gradient(x, g_sr);
+        sapt_lr_gradient(x, g_lr);
+        sapt_gradient(x, g);
+        for (int i = 0; i < 18; ++i) {
+            EXPECT_EQ(g[i], g_sr[i] + g_lr[i]) << i;
+        }
+    }
+}
+
+TEST(BaselineGradients, CoincidentCarbonsGiveNaN)
+{
+    const double x[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 0, 0, 0, 1.16, 0, 0, -1.16};
+    double g[18];
+    sapt_lr_gradient(x, g);
+    for (double v : g) {
+        EXPECT_TRUE(std::isnan(v));
+    }
+    sapt_sr_gradient(x, g);
+    for (double v : g) {
+        EXPECT_TRUE(std::isfinite(v)) << "the short-range part stays finite";
+    }
+}
+
+// Every export from many threads at once gives the serial results bit for bit.
+TEST(Concurrency, ThreadsReproduceSerialResults)
+{
+    struct Result {
+        std::vector<double> values;
+    };
+    auto compute = [](Result& r) {
+        r.values.clear();
+        for (const Family& f : families) {
+            for (const double* x : inputs(f)) {
+                r.values.push_back(f.energy(x));
+                std::vector<double> g(f.n), h(f.n * f.n), k(f.n * f.n);
+                f.gradient(x, g.data());
+                f.hessian_rev(x, h.data());
+                f.hessian_fwd(x, k.data());
+                r.values.insert(r.values.end(), g.begin(), g.end());
+                r.values.insert(r.values.end(), h.begin(), h.end());
+                r.values.insert(r.values.end(), k.begin(), k.end());
+            }
+        }
+        double copy[18];
+        std::copy(pair_near, pair_near + 18, copy);
+        r.values.push_back(calcSurface(copy, nullptr));
+    };
+    Result serial;
+    compute(serial);
+    std::vector<Result> results(4);
+    std::vector<std::thread> threads;
+    for (Result& r : results) {
+        threads.emplace_back(compute, std::ref(r));
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (const Result& r : results) {
+        ASSERT_EQ(r.values.size(), serial.values.size());
+        for (std::size_t i = 0; i < r.values.size(); ++i) {
+            // Same bits, NaN included.
+            EXPECT_TRUE(r.values[i] == serial.values[i] ||
+                        (std::isnan(r.values[i]) && std::isnan(serial.values[i])))
+                << i;
+        }
+    }
+}
+
+} // namespace

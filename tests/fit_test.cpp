@@ -1,0 +1,106 @@
+// The fitted two-body tables: their properties, and the library's two-body
+// energies with them against the reference energies they were fitted to.
+#include "x2b.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sapt-s.h"
+
+namespace {
+
+TEST(FittedTables, FiniteAndNoZeroButTheLastFifthDegreeEntry)
+{
+    for (int i = 0; i < 596; ++i) {
+        EXPECT_TRUE(std::isfinite(x2b::poly_fourth[i])) << i;
+        EXPECT_NE(x2b::poly_fourth[i], 0.0) << i;
+    }
+    for (int i = 0; i < 2268; ++i) {
+        EXPECT_TRUE(std::isfinite(x2b::poly_fifth[i])) << i;
+        EXPECT_NE(x2b::poly_fifth[i], 0.0) << i;
+    }
+}
+
+TEST(FittedTables, NoIndexHoldsTheSameValueInBothFits)
+{
+    for (int i = 0; i < 596; ++i) {
+        EXPECT_NE(x2b::poly_fourth[i], x2b::poly_fifth[i]) << i;
+    }
+}
+
+struct Reference {
+    double x[18];
+    double e;
+};
+
+std::vector<Reference> read_reference()
+{
+    std::ifstream in(KESTRANE_SOURCE_DIR "/data/co2-dimer-mp2-cbs.tsv");
+    std::vector<Reference> rows;
+    std::string line;
+    std::getline(in, line); // header
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, kind;
+        Reference r;
+        fields >> id >> kind;
+        for (double& c : r.x) {
+            fields >> c;
+        }
+        fields >> r.e;
+        if (fields) {
+            rows.push_back(r);
+        }
+    }
+    return rows;
+}
+
+// The library with the committed tables evaluates the model that the fit
+// made: on the reference data it is at least as accurate as the baseline in
+// every energy band, and much better where the pair attracts.
+TEST(FittedEnergies, BeatTheBaselineInEveryBand)
+{
+    const std::vector<Reference> rows = read_reference();
+    ASSERT_GE(rows.size(), 200u);
+
+    struct Band {
+        const char* name;
+        double lo, hi;
+    };
+    const Band bands[] = {{"E < 0", -1e300, 0.0}, {"0 <= E < 5", 0.0, 5.0},
+                          {"5 <= E < 20", 5.0, 20.0}, {"E >= 20", 20.0, 1e300}};
+    double (*const models[3])(const double*) = {x2b::sapt_s, x2b::value_fourth, x2b::value_fifth};
+    for (const Band& band : bands) {
+        double ss[3] = {}, worst[3] = {};
+        int n = 0;
+        for (const Reference& r : rows) {
+            if (r.e < band.lo || r.e >= band.hi) {
+                continue;
+            }
+            ++n;
+            for (int m = 0; m < 3; ++m) {
+                const double err = models[m](r.x) - r.e;
+                ss[m] += err * err;
+                worst[m] = std::max(worst[m], std::fabs(err));
+            }
+        }
+        ASSERT_GT(n, 0) << band.name;
+        for (int m = 1; m < 3; ++m) {
+            SCOPED_TRACE(std::string(band.name) + (m == 1 ? ", fourth degree" : ", fifth degree"));
+            EXPECT_LE(ss[m], ss[0]);
+            EXPECT_LE(worst[m], worst[0]);
+            if (band.hi == 0.0) {
+                // The fits reach about 0.02 kcal/mol here, the baseline 0.09.
+                EXPECT_LT(std::sqrt(ss[m] / n), 0.05);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "x2b.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "kestrane.h"
+#include "x1b.h"
+
+namespace {
+
+std::uint64_t bits(double x)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+TEST(TwoBodyHeader, ConstantsAsStored)
+{
+    const struct {
+        double value;
+        std::uint64_t pattern;
+    } range_factors[] = {
+        {x2b::m_k_OO_intra_fourth, 0x3fec782b5d60572c}, {x2b::m_k_CO_intra_fourth, 0x3feffffffe81d942},
+        {x2b::m_k_CC_inter_fourth, 0x3fc307e96933d453}, {x2b::m_k_CO_inter_fourth, 0x3fe5d229c4352f5f},
+        {x2b::m_k_OO_inter_fourth, 0x3fdf1839d5a6cd51}, {x2b::m_k_OO_intra_fifth, 0x3fe3d73f0ccb9594},
+        {x2b::m_k_CO_intra_fifth, 0x3fefff8e6eedb6b9},  {x2b::m_k_CC_inter_fifth, 0x3fc35d06097181e3},
+        {x2b::m_k_CO_inter_fifth, 0x3fe1d84514d18231},  {x2b::m_k_OO_inter_fifth, 0x3ff0ac5205508860},
+    };
+    for (const auto& k : range_factors) {
+        EXPECT_EQ(bits(k.value), k.pattern);
+    }
+    EXPECT_NE(x2b::m_k_CO_intra_fourth, 1.0);
+    EXPECT_EQ(x2b::d0_inter_CC, 4.0);
+    EXPECT_EQ(x2b::d0_inter_CO, 4.0);
+    EXPECT_EQ(x2b::d0_inter_OO, 4.0);
+}
+
+TEST(TwoBodyHeader, TellingCoefficients)
+{
+    const struct {
+        int index;
+        std::uint64_t pattern;
+    } fourth[] = {{0, 0xc015c91af4ef239a}, {1, 0x405cdf2da863a58a}, {2, 0xc059a1a8daa10ea8},
+                  {3, 0xc0600a5cf2e02abe}, {4, 0xc067e6a8b1119c18}, {5, 0x404c13291bc54fee},
+                  {595, 0x403be01717d5e85b}},
+      fifth[] = {{0, 0xc02aac234b4e1388},    {1, 0x4020a930f23dbfa8}, {2, 0x402a1479ad5fb3dc},
+                 {3, 0xc055098133d46eca},    {4, 0xc0487d0b7e3ff232}, {5, 0xc01b697983068f02},
+                 {596, 0x403365af357a1b23},  {2267, 0xc01c82d3f3d77d46}, {2268, 0x0}};
+    for (const auto& row : fourth) {
+        EXPECT_EQ(bits(x2b::poly_fourth[row.index]), row.pattern) << row.index;
+    }
+    for (const auto& row : fifth) {
+        EXPECT_EQ(bits(x2b::poly_fifth[row.index]), row.pattern) << row.index;
+    }
+    EXPECT_EQ(sizeof x2b::poly_fourth / sizeof(double), 596u);
+    EXPECT_EQ(sizeof x2b::poly_fifth / sizeof(double), 2269u);
+}
+
+// Molecule A on the x axis; B on the z axis with O2_B at (0, 0, r), so that
+// the shortest intermolecular distance is C_A-O2_B = r exactly.
+void pair_at(double r, double (&x)[18])
+{
+    const double pair[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
+                             0, 0, r + 1.16, 0, 0, r + 2.32, 0, 0, r};
+    std::memcpy(x, pair, sizeof pair);
+}
+
+TEST(TwoBodyVariables, ExactAtTheReferenceDistances)
+{
+    // C_A-O1_A is d0_intra_CO, C_A-C_B is 4.0.
+    const double x[18] = {0, 0, 0, 1.1802, 0, 0, -1.1802, 0, 0,
+                          0, 0, 4, 0, 0, 5.16, 0, 0, 2.84};
+    double v4[15], v5[15], s4, s5;
+    x2b::cart_to_vars_fourth(x, v4, s4);
+    x2b::cart_to_vars_fifth(x, v5, s5);
+    EXPECT_EQ(v4[0], 1.0);
+    EXPECT_EQ(v5[0], 1.0);
+    EXPECT_EQ(v4[6], 0.25);
+    EXPECT_EQ(v5[6], 0.25);
+    EXPECT_EQ(s4, s5);
+    // Elsewhere the fits differ in every range factor.
+    for (int i : {2, 3, 7, 11}) {
+        EXPECT_NE(v4[i], v5[i]) << i;
+    }
+}
+
+TEST(TwoBodyVariables, LikeAtomPermutationsPermuteTheVariablesExactly)
+{
+    const double x[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
+                          0.3,  0.2,   3.6,  1.1,  0.9,  3.9,   -0.6, -0.4, 3.3};
+    // Atom order after each generator, and the variable each variable becomes.
+    const struct {
+        int atoms[6];
+        int vars[15];
+    } generators[] = {
+        {{0, 2, 1, 3, 4, 5}, {1, 0, 2, 3, 4, 5, 6, 7, 8, 10, 9, 13, 14, 11, 12}},
+        {{0, 1, 2, 3, 5, 4}, {0, 1, 2, 4, 3, 5, 6, 8, 7, 9, 10, 12, 11, 14, 13}},
+        {{3, 4, 5, 0, 1, 2}, {3, 4, 5, 0, 1, 2, 6, 9, 10, 7, 8, 11, 13, 12, 14}},
+    };
+    double v[15], s;
+    x2b::cart_to_vars_fifth(x, v, s);
+    for (const auto& g : generators) {
+        double y[18], w[15], t;
+        for (int atom = 0; atom < 6; ++atom) {
+            for (int k = 0; k < 3; ++k) {
+                y[3 * atom + k] = x[3 * g.atoms[atom] + k];
+            }
+        }
+        x2b::cart_to_vars_fifth(y, w, t);
+        for (int i = 0; i < 15; ++i) {
+            EXPECT_EQ(w[g.vars[i]], v[i]) << i;
+        }
+        EXPECT_EQ(t, s);
+    }
+}
+
+TEST(SwitchingFactor, Ranges)
+{
+    const double pi = 3.141592653589793;
+    const struct {
+        double r;
+        double expected;
+    } cases[] = {
+        {9.0, 0.0},
+        {std::numeric_limits<double>::infinity(), 0.0},
+        {8.0, 0.0}, // from the taper: cos of the stored pi rounds to -1
+        {std::nextafter(8.0, 0.0), 0.0},
+        {7.5, (1 + std::cos(pi * 0.75)) / 2},
+        {7.0, 0.5},
+        {6.5, (1 + std::cos(pi * 0.25)) / 2},
+        {std::nextafter(6.0, 7.0), 1.0},
+        {6.0, 1.0},
+        {3.0, 1.0},
+        {2.0, 1.0},
+        {1.75, 0.5}, // the middle of the smoothstep
+        {1.5, 0.0},
+        {1.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        double x[18];
+        pair_at(c.r, x);
+        EXPECT_EQ(x2b::f_switch(x), c.expected) << "r=" << c.r;
+        EXPECT_EQ(x2b::f_switch_t<double>(x), c.expected) << "r=" << c.r;
+    }
+    double x[18];
+    pair_at(4.0, x);
+    x[0] = std::numeric_limits<double>::quiet_NaN(); // C_A: the first pair is NaN
+    EXPECT_EQ(x2b::f_switch(x), 0.0);
+}
+
+TEST(SwitchingFactor, InnerRangeRisesSmoothlyFromZeroToOne)
+{
+    // Close to the ends the smoothstep is flat to third order: no step.
+    const double eps = 1e-4;
+    double x[18];
+    pair_at(1.5 + eps, x);
+    EXPECT_GT(x2b::f_switch(x), 0.0);
+    EXPECT_LT(x2b::f_switch(x), 1e-9);
+    pair_at(2.0 - eps, x);
+    EXPECT_LT(x2b::f_switch(x), 1.0);
+    EXPECT_GT(x2b::f_switch(x), 1.0 - 1e-9);
+    double previous = 0.0;
+    for (int i = 1; i <= 50; ++i) {
+        pair_at(1.5 + 0.01 * i, x);
+        const double s = x2b::f_switch(x);
+        EXPECT_GT(s, previous);
+        previous = s;
+    }
+}
+
+// The energy of one fit, written out: sum from +0 strictly left to right,
+// each product rounded before it is added, then s * sum, then B + p.
+template <int N>
+double energy_by_hand(const double* x, void (*vars)(const double*, double*, double&),
+                      void (*eval)(double*, double*), const double (&poly)[N])
+{
+    double v[15], s;
+    vars(x, v, s);
+    std::vector<double> mono(2269);
+    eval(v, mono.data());
+    double sum = 0.0;
+    for (int i = 0; i < N; ++i) {
+        const double t = poly[i] * mono[i];
+        sum = sum + t;
+    }
+    const double p = s * sum;
+    return x2b::sapt_s(x) + p;
+}
+
+TEST(TwoBodyEnergy, SequentialSumBitForBit)
+{
+    for (double r : {1.7, 2.6, 3.4, 5.0, 6.9}) {
+        double x[18];
+        pair_at(r, x);
+        x[4] += 0.03; // bend molecule A a little
+        EXPECT_EQ(x2b::value_fourth(x),
+                  energy_by_hand(x, x2b::cart_to_vars_fourth, x2b::eval_fourth, x2b::poly_fourth));
+        EXPECT_EQ(x2b::value_fifth(x),
+                  energy_by_hand(x, x2b::cart_to_vars_fifth, x2b::eval_fifth, x2b::poly_fifth));
+        EXPECT_EQ(x2b::value_fourth(x), x2b::value_fourth_t<double>(x));
+        EXPECT_EQ(x2b::value_fifth(x), x2b::value_fifth_t<double>(x));
+    }
+}
+
+TEST(TwoBodyEnergy, BaselineAloneWhereTheSwitchIsOff)
+{
+    for (double r : {1.2, 1.5, 8.5, 12.0}) {
+        double x[18];
+        pair_at(r, x);
+        EXPECT_EQ(x2b::value_fourth(x), x2b::sapt_s(x)) << r;
+        EXPECT_EQ(x2b::value_fifth(x), x2b::sapt_s(x)) << r;
+    }
+}
+
+TEST(TwoBodyEnergy, CoincidentAtomsOfTheTwoMoleculesGiveNaN)
+{
+    // s is 0 there, but an intermolecular variable is infinite: the
+    // polynomial is never skipped, so the energy is NaN, not the baseline.
+    double x[18];
+    pair_at(3.0, x);
+    x[15] = 1.16; // O2_B onto O1_A
+    x[17] = 0.0;
+    EXPECT_TRUE(std::isnan(x2b::value_fourth(x)));
+    EXPECT_TRUE(std::isnan(x2b::value_fifth(x)));
+}
+
+TEST(TotalEnergy, OneBodyPlusTwoBodyInWavenumbers)
+{
+    for (double r : {1.8, 2.84, 3.5, 7.0, 9.0}) {
+        double x[18];
+        pair_at(r, x);
+        x[13] -= 0.05; // bend molecule B
+        const double expected = 349.75 * ((p1b(x) + p1b(x + 9)) + p2b_5(x));
+        EXPECT_EQ(calcSurface(x, nullptr), expected);
+        int unused = 42;
+        EXPECT_EQ(calcSurface(x, &unused), expected) << "the second argument is never read";
+    }
+}
+
+} // namespace
