@@ -5,6 +5,7 @@
 #include "sapt-s.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "kit.h"
 #include "numbers.h"
@@ -18,28 +19,37 @@ namespace {
 // forward numbers, from the int for the dual and reverse types. The value
 // is the same either way.
 template <typename T>
-struct int_exponent {
-    static constexpr bool value = false;
-};
-
-template <>
-struct int_exponent<kit::dual2> {
-    static constexpr bool value = true;
-};
-
-template <>
-struct int_exponent<kit::var> {
-    static constexpr bool value = true;
-};
-
-template <typename T>
 T exponent(int n)
 {
-    if constexpr (int_exponent<T>::value) {
+    if constexpr (std::is_same_v<T, kit::dual2> || std::is_same_v<T, kit::var>) {
         return T(n);
     } else {
         return T(static_cast<double>(n));
     }
+}
+
+// Distance of two sites, first minus second, with the arithmetic of
+// kit::distance; every term measures its own.
+template <typename T>
+T separation(const T* p, const T* q)
+{
+    using std::sqrt;
+    const T dx = p[0] - q[0];
+    const T dy = p[1] - q[1];
+    const T dz = p[2] - q[2];
+    return sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// (C * f_n(delta r)) / r^n: the coefficient times the damping first, then
+// divided by the power of the distance.
+template <typename T>
+T dispersion(const T* p, const T* q, const T& delta, const T& coefficient, int n)
+{
+    using std::pow;
+    const T r = separation(p, q);
+    const T arg = delta * r;
+    const T f = kit::tang_toennies_t<T>(n, arg);
+    return coefficient * f / pow(r, exponent<T>(n));
 }
 
 } // namespace
@@ -48,11 +58,7 @@ template <typename T>
 T exponential_t(const T* p, const T* q, const T& a, const T& b)
 {
     using std::exp;
-    using std::sqrt;
-    const T dx = p[0] - q[0];
-    const T dy = p[1] - q[1];
-    const T dz = p[2] - q[2];
-    const T r = sqrt(dx * dx + dy * dy + dz * dz);
+    const T r = separation(p, q);
     return exp(a - b * r);
 }
 
@@ -110,11 +116,7 @@ void site_t(const T* c, const T* o, T* out)
 template <typename T>
 T qq_t(const T* p, const T* q, const T& delta, const T& qa, const T& qb)
 {
-    using std::sqrt;
-    const T dx = p[0] - q[0];
-    const T dy = p[1] - q[1];
-    const T dz = p[2] - q[2];
-    const T r = sqrt(dx * dx + dy * dy + dz * dz);
+    const T r = separation(p, q);
     const T arg = delta * r;
     const T f = kit::tang_toennies_t<T>(1, arg);
     return f * qa * qb / r;
@@ -123,29 +125,13 @@ T qq_t(const T* p, const T* q, const T& delta, const T& qa, const T& qb)
 template <typename T>
 T xC6_t(const T* p, const T* q, const T& delta, const T& c6)
 {
-    using std::pow;
-    using std::sqrt;
-    const T dx = p[0] - q[0];
-    const T dy = p[1] - q[1];
-    const T dz = p[2] - q[2];
-    const T r = sqrt(dx * dx + dy * dy + dz * dz);
-    const T arg = delta * r;
-    const T f = kit::tang_toennies_t<T>(6, arg);
-    return c6 * f / pow(r, exponent<T>(6));
+    return dispersion(p, q, delta, c6, 6);
 }
 
 template <typename T>
 T xC8_t(const T* p, const T* q, const T& delta, const T& c8)
 {
-    using std::pow;
-    using std::sqrt;
-    const T dx = p[0] - q[0];
-    const T dy = p[1] - q[1];
-    const T dz = p[2] - q[2];
-    const T r = sqrt(dx * dx + dy * dy + dz * dz);
-    const T arg = delta * r;
-    const T f = kit::tang_toennies_t<T>(8, arg);
-    return c8 * f / pow(r, exponent<T>(8));
+    return dispersion(p, q, delta, c8, 8);
 }
 
 template <typename T>

@@ -17,20 +17,8 @@ T var_intra_t(const T& d0, const T& k, const T& r)
     return exp(u);
 }
 
-namespace {
-
-// Plain doubles measure with the non-template overload; the other number
-// types with the template of their own type.
-inline double measure(const double* a, const double* b) { return kit::distance(a, b); }
-
-template <typename T>
-T measure(const T* a, const T* b)
-{
-    return kit::distance<T>(a, b);
-}
-
-} // namespace
-
+// Plain doubles measure with kit::distance's non-template overload, the
+// other number types with its template: overload resolution picks them.
 template <typename T>
 void cart_to_vars_t(const T* xyz, T* v)
 {
@@ -38,11 +26,11 @@ void cart_to_vars_t(const T* xyz, T* v)
     const T* o1 = xyz + 3;
     const T* o2 = xyz + 6;
 
-    T r = measure(c, o1);
+    T r = kit::distance(c, o1);
     v[0] = var_intra_t(T(d0_intra_CO), T(m_k_CO_intra), r);
-    r = measure(c, o2);
+    r = kit::distance(c, o2);
     v[1] = var_intra_t(T(d0_intra_CO), T(m_k_CO_intra), r);
-    r = measure(o1, o2);
+    r = kit::distance(o1, o2);
     v[2] = var_intra_t(T(d0_intra_OO), T(m_k_OO_intra), r);
 }
 

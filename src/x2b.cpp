@@ -57,16 +57,6 @@ T f_switch_t(const T* xyz)
 
 namespace {
 
-// Plain doubles measure with the non-template overload; the other number
-// types with the template of their own type.
-inline double measure(const double* a, const double* b) { return kit::distance(a, b); }
-
-template <typename T>
-T measure(const T* a, const T* b)
-{
-    return kit::distance<T>(a, b);
-}
-
 struct RangeFactors {
     double co_intra, oo_intra, cc_inter, co_inter, oo_inter;
 };
@@ -106,7 +96,8 @@ void cart_to_vars(const T* xyz, T* v, T& s, const RangeFactors& k)
     };
     for (int n = 0; n < 15; ++n) {
         const Pair& p = pairs[n];
-        const T r = measure(p.first, p.second);
+        // The non-template overload for plain doubles, the template otherwise.
+        const T r = kit::distance(p.first, p.second);
         const T range = T(p.k);
         const T d0 = T(p.d0);
         v[n] = p.inter ? var_inter_t(d0, range, r) : var_intra_t(d0, range, r);

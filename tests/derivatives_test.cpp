@@ -43,12 +43,16 @@ const double pair_near[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04,
 const double pair_far[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
                              0.5, 0.2, 8.0, 1.4, 0.9, 8.6, -0.4, -0.5, 7.4};
 
+// A close contact where the switch rises (shortest distance about 1.8).
+const double pair_close[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
+                               0.1, 0.3, 2.25, 1.2, 0.6, 2.6, -0.9, -0.1, 1.8};
+
 std::vector<const double*> inputs(const Family& f)
 {
     if (f.n == 9) {
         return {pair_near, pair_near + 9};
     }
-    return {pair_near, pair_far};
+    return {pair_near, pair_far, pair_close};
 }
 
 // Central difference of f along coordinate i of x (n values).

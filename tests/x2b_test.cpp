@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kestrane.h"
+#include "numbers.h"
 #include "x1b.h"
 
 namespace {
@@ -172,6 +173,66 @@ TEST(SwitchingFactor, InnerRangeRisesSmoothlyFromZeroToOne)
         EXPECT_GT(s, previous);
         previous = s;
     }
+}
+
+// Value, first and second derivative of the switching factor along r: the
+// shortest pair's distance is the z coordinate of O2_B, so dr/dz = 1.
+kit::real2 switch_along_r(double r)
+{
+    double x[18];
+    pair_at(r, x);
+    kit::real2 y[18];
+    for (int i = 0; i < 18; ++i) {
+        y[i] = x[i];
+    }
+    y[17][1] = 1.0;
+    return x2b::f_switch_t<kit::real2>(y);
+}
+
+TEST(SwitchingFactor, DerivativesAtTheRangeEnds)
+{
+    const double pi = 3.141592653589793;
+    // r = 8 belongs to the taper: a tiny negative slope, curvature +pi^2/8.
+    kit::real2 s = switch_along_r(8.0);
+    EXPECT_EQ(s[0], 0.0);
+    EXPECT_LT(s[1], 0.0);
+    EXPECT_GT(s[1], -1e-15);
+    EXPECT_NEAR(s[2], pi * pi / 8, 1e-14);
+    s = switch_along_r(7.0);
+    EXPECT_EQ(s[0], 0.5);
+    EXPECT_NEAR(s[1], -pi / 4, 1e-15);
+    EXPECT_NEAR(s[2], 0.0, 1e-15);
+    // Constant ranges carry no derivatives at all.
+    for (double r : {9.0, 6.0, 4.0, 2.0, 1.5, 1.0}) {
+        s = switch_along_r(r);
+        EXPECT_EQ(s[1], 0.0) << r;
+        EXPECT_EQ(s[2], 0.0) << r;
+    }
+    // The value parts of every number type are the double results.
+    for (double r : {8.0, 7.5, 7.0, 6.5, 1.75, 1.6}) {
+        double x[18];
+        pair_at(r, x);
+        EXPECT_EQ(switch_along_r(r)[0], x2b::f_switch(x)) << r;
+    }
+}
+
+TEST(SwitchingFactor, InnerRangeJoinsWithContinuousDerivatives)
+{
+    // Just inside each end, value, slope and curvature approach those of the
+    // constant beyond it (0 below 1.5, 1 above 2).
+    const double eps = 1e-6;
+    const kit::real2 low = switch_along_r(1.5 + eps);
+    EXPECT_NEAR(low[0], 0.0, 1e-15);
+    EXPECT_NEAR(low[1], 0.0, 1e-9);
+    EXPECT_NEAR(low[2], 0.0, 1e-3);
+    const kit::real2 high = switch_along_r(2.0 - eps);
+    EXPECT_NEAR(high[0], 1.0, 1e-15);
+    EXPECT_NEAR(high[1], 0.0, 1e-9);
+    EXPECT_NEAR(high[2], 0.0, 1e-3);
+    // In the middle the slope is the smoothstep's largest, 15/8 per x, x = 2 (r - 1.5).
+    const kit::real2 mid = switch_along_r(1.75);
+    EXPECT_EQ(mid[0], 0.5);
+    EXPECT_NEAR(mid[1], 2 * 1.875, 1e-12);
 }
 
 // The energy of one fit, written out: sum from +0 strictly left to right,
