@@ -20,11 +20,7 @@ T var_intra_t(const T& d0, const T& k, const T& r)
 template <typename T>
 T var_inter_t(const T& d0, const T& k, const T& r)
 {
-    using std::exp;
-    const T t = d0 - r;
-    const T u = k * t;
-    const T e = exp(u);
-    return e / r;
+    return var_intra_t(d0, k, r) / r;
 }
 
 template <typename T>
