@@ -1,5 +1,7 @@
 #include "kit.h"
 
+#include "numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +60,50 @@ TEST(DistanceShort, NaNReplacesNothingButTheFirstPair)
     x[3] = 1.16;
     x[0] = nan_value; // C_A: the first pair is NaN and stays the result
     EXPECT_TRUE(std::isnan(kit::distance_short_t<double>(x)));
+}
+
+TEST(DistanceShort, TiesKeepTheFirstPairsDerivatives)
+{
+    // Parallel pair: C_A-C_B, O1_A-O1_B and O2_A-O2_B all 3.5 apart; the
+    // result carries the C_A-C_B distance's derivatives alone.
+    double x[18];
+    pair_with({0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5}, x);
+    for (int seeded = 0; seeded < 18; ++seeded) {
+        kit::real1 y[18];
+        kit::dual2 z[18];
+        for (int i = 0; i < 18; ++i) {
+            y[i] = x[i];
+            z[i] = x[i];
+        }
+        y[seeded][1] = 1.0;
+        z[seeded].grad.val = 1.0;
+        const double expected = seeded == 11 ? 1.0 : seeded == 2 ? -1.0 : 0.0;
+        const kit::real1 r = kit::distance_short_t<kit::real1>(y);
+        EXPECT_EQ(r[0], 3.5);
+        EXPECT_EQ(r[1], expected) << seeded;
+        EXPECT_EQ(kit::distance_short_t<kit::dual2>(z).grad.val, expected) << seeded;
+    }
+}
+
+TEST(Distance, CoincidentPointsPerNumberType)
+{
+    // Zero derivatives in the forward numbers; NaN where the type divides
+    // by the zero root.
+    const double p[3] = {0.5, -1.0, 2.0};
+    kit::real1 a[3], b[3];
+    kit::dual2 c[3], d[3];
+    for (int i = 0; i < 3; ++i) {
+        a[i] = b[i] = p[i];
+        c[i] = d[i] = p[i];
+    }
+    a[0][1] = 1.0;
+    c[0].grad.val = 1.0;
+    const kit::real1 r = kit::distance<kit::real1>(a, b);
+    EXPECT_EQ(r[0], 0.0);
+    EXPECT_EQ(r[1], 0.0);
+    const kit::dual2 q = kit::distance<kit::dual2>(c, d);
+    EXPECT_EQ(q.val.val, 0.0);
+    EXPECT_TRUE(std::isnan(q.grad.val));
 }
 
 TEST(DistanceShort, LikeAtomPermutationsKeepTheValue)
