@@ -316,22 +316,12 @@ std::array<T, 18> to_numbers(const Dimer& x)
 
 // Gradient from each differentiation type, one evaluation per coordinate
 // for the forward types, one graph for the reverse type.
-std::array<double, 18> gradient_real1(Part part, const Dimer& x)
+template <typename T>
+std::array<double, 18> gradient_forward(Part part, const Dimer& x)
 {
     std::array<double, 18> g;
     for (int i = 0; i < 18; ++i) {
-        auto y = to_numbers<kit::real1>(x);
-        y[i][1] = 1.0;
-        g[i] = part_t(part, y.data())[1];
-    }
-    return g;
-}
-
-std::array<double, 18> gradient_real2(Part part, const Dimer& x)
-{
-    std::array<double, 18> g;
-    for (int i = 0; i < 18; ++i) {
-        auto y = to_numbers<kit::real2>(x);
+        auto y = to_numbers<T>(x);
         y[i][1] = 1.0;
         g[i] = part_t(part, y.data())[1];
     }
@@ -399,8 +389,8 @@ TEST(SaptNumbers, GradientsMatchCentralDifferences)
     for (const auto& x : derivative_geometries) {
         for (const Part part : parts) {
             SCOPED_TRACE(part_name(part));
-            const auto g1 = gradient_real1(part, x);
-            const auto g2 = gradient_real2(part, x);
+            const auto g1 = gradient_forward<kit::real1>(part, x);
+            const auto g2 = gradient_forward<kit::real2>(part, x);
             const auto gd = gradient_dual2(part, x);
             const auto gv = gradient_var(part, x);
             for (int i = 0; i < 18; ++i) {
@@ -427,9 +417,9 @@ TEST(SaptNumbers, GradientsMatchCentralDifferences)
 TEST(SaptNumbers, BaselineGradientIsSumOfParts)
 {
     for (const auto& x : derivative_geometries) {
-        const auto sr = gradient_real1(Part::sr, x);
-        const auto lr = gradient_real1(Part::lr, x);
-        const auto s = gradient_real1(Part::s, x);
+        const auto sr = gradient_forward<kit::real1>(Part::sr, x);
+        const auto lr = gradient_forward<kit::real1>(Part::lr, x);
+        const auto s = gradient_forward<kit::real1>(Part::s, x);
         for (int i = 0; i < 18; ++i) {
             EXPECT_EQ(s[i], sr[i] + lr[i]) << i;
         }

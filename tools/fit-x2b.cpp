@@ -164,20 +164,30 @@ private:
     std::mt19937_64 engine_;
 };
 
+// A uniformly distributed unit vector of n components: a normalised
+// Gaussian draw.
+void random_unit(Random& rng, double* v, int n)
+{
+    double norm = 0.0;
+    do {
+        norm = 0.0;
+        for (int i = 0; i < n; ++i) {
+            v[i] = rng.normal();
+            norm += v[i] * v[i];
+        }
+    } while (norm < 1e-12);
+    norm = std::sqrt(norm);
+    for (int i = 0; i < n; ++i) {
+        v[i] /= norm;
+    }
+}
+
 // Uniform random rotation from a normalised Gaussian quaternion.
 void random_rotation(Random& rng, double r[3][3])
 {
     double q[4];
-    double norm = 0.0;
-    do {
-        norm = 0.0;
-        for (double& x : q) {
-            x = rng.normal();
-            norm += x * x;
-        }
-    } while (norm < 1e-12);
-    norm = std::sqrt(norm);
-    const double w = q[0] / norm, x = q[1] / norm, y = q[2] / norm, z = q[3] / norm;
+    random_unit(rng, q, 4);
+    const double w = q[0], x = q[1], y = q[2], z = q[3];
     r[0][0] = 1 - 2 * (y * y + z * z);
     r[0][1] = 2 * (x * y - w * z);
     r[0][2] = 2 * (x * z + w * y);
@@ -215,18 +225,7 @@ void random_pair(Random& rng, double r, double* x)
     random_molecule(rng, x);
     random_molecule(rng, x + 9);
     double u[3];
-    double norm = 0.0;
-    do {
-        norm = 0.0;
-        for (double& c : u) {
-            c = rng.normal();
-            norm += c * c;
-        }
-    } while (norm < 1e-12);
-    norm = std::sqrt(norm);
-    for (double& c : u) {
-        c /= norm;
-    }
+    random_unit(rng, u, 3);
     double t = -std::numeric_limits<double>::infinity();
     for (int a = 0; a < 3; ++a) {
         for (int b = 3; b < 6; ++b) {
