@@ -1,7 +1,7 @@
 // Cost of the differentiation layer: expression nodes built and released,
 // and the three drivers on a function of a few thousand operations shaped
 // like a two-body energy (distances, Morse-type variables, a polynomial).
-#include <autodiff/autodiff.h>
+#include <kestrane/autodiff/autodiff.h>
 
 #include <benchmark/benchmark.h>
 

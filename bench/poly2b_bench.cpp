@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <autodiff/autodiff.h>
+#include <kestrane/autodiff/autodiff.h>
 
-#include "poly-2b.h"
+#include <kestrane/poly-2b.h>
 
 namespace {
 

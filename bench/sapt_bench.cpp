@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "numbers.h"
-#include "sapt-s.h"
+#include <kestrane/sapt-s.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kestrane.h"
-#include "x1b.h"
+#include <kestrane/x1b.h>
 
 namespace {
 

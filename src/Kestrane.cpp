@@ -4,12 +4,12 @@
 #include "kestrane.h"
 
 #include "drivers.h"
-#include "export.h"
-#include "kit.h"
+#include <kestrane/export.h>
+#include <kestrane/kit.h>
 #include "numbers.h"
-#include "sapt-s.h"
-#include "x1b.h"
-#include "x2b.h"
+#include <kestrane/sapt-s.h>
+#include <kestrane/x1b.h>
+#include <kestrane/x2b.h>
 
 // Every version of the kit's inline templates is part of the interface.
 #define X(T)                                                        \

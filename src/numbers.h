@@ -3,7 +3,7 @@
 // second-order dual numbers and reverse-mode variables.
 #pragma once
 
-#include "autodiff/autodiff.h"
+#include <kestrane/autodiff/autodiff.h>
 
 namespace kit {
 

@@ -2,12 +2,12 @@
 // every pair order, argument order and association of sums below is fixed:
 // each group is one left-to-right sum of its terms, and the groups are
 // combined left to right.
-#include "sapt-s.h"
+#include <kestrane/sapt-s.h>
 
 #include <cmath>
 #include <type_traits>
 
-#include "kit.h"
+#include <kestrane/kit.h>
 #include "numbers.h"
 
 namespace x2b {

@@ -1,9 +1,9 @@
-#include "x1b.h"
+#include <kestrane/x1b.h>
 
 #include <cmath>
 
 #include "drivers.h"
-#include "kit.h"
+#include <kestrane/kit.h>
 #include "numbers.h"
 
 namespace x1b {

@@ -1,9 +1,11 @@
-#include "x2b.h"
+#include <kestrane/x2b.h>
 
+#include <array>
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
-#include "kit.h"
+#include <kestrane/kit.h>
 #include "numbers.h"
 
 namespace x2b {
@@ -112,8 +114,14 @@ T energy(const T* xyz, const double (&poly)[N])
     Vars(xyz, v, s);
     T sum = T(0);
     {
-        T mono[N];
-        Eval(v, mono);
+        // Plain doubles keep the monomials on the stack (the energy allocates
+        // nothing); the derivative types are tens of bytes each, and 2269 of
+        // them would not fit on a small thread stack.
+        std::conditional_t<std::is_same_v<T, double>, std::array<T, N>, std::vector<T>> mono;
+        if constexpr (!std::is_same_v<T, double>) {
+            mono.resize(N);
+        }
+        Eval(v, mono.data());
         for (int i = 0; i < N; ++i) {
             sum = sum + T(poly[i]) * mono[i];
         }

@@ -1,7 +1,7 @@
 // Tests of the differentiation layer: the number types' operations against
 // hand-derived derivatives, the square root at zero, comparisons, the three
 // drivers, graph lifetime and concurrent reverse Hessians.
-#include <autodiff/autodiff.h>
+#include <kestrane/autodiff/autodiff.h>
 
 #include <gtest/gtest.h>
 

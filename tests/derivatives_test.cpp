@@ -9,9 +9,9 @@
 
 #include "drivers.h"
 #include "kestrane.h"
-#include "sapt-s.h"
-#include "x1b.h"
-#include "x2b.h"
+#include <kestrane/sapt-s.h>
+#include <kestrane/x1b.h>
+#include <kestrane/x2b.h>
 
 namespace {
 

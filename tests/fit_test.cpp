@@ -1,6 +1,6 @@
 // The fitted two-body tables: their properties, and the library's two-body
 // energies with them against the reference energies they were fitted to.
-#include "x2b.h"
+#include <kestrane/x2b.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sapt-s.h"
+#include <kestrane/sapt-s.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kit.h"
+#include <kestrane/kit.h>
 
 #include "numbers.h"
 

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <autodiff/autodiff.h>
+#include <kestrane/autodiff/autodiff.h>
 
-#include "poly-2b.h"
+#include <kestrane/poly-2b.h>
 
 namespace {
 

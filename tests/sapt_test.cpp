@@ -1,6 +1,6 @@
 // Physical two-body baseline: reference values are exact doubles, so every
 // comparison of a value is bit for bit.
-#include "sapt-s.h"
+#include <kestrane/sapt-s.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "x1b.h"
+#include <kestrane/x1b.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "x2b.h"
+#include <kestrane/x2b.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "kestrane.h"
 #include "numbers.h"
-#include "x1b.h"
+#include <kestrane/x1b.h>
 
 namespace {
 

@@ -56,9 +56,9 @@
 
 #include <Eigen/Dense>
 
-#include "poly-2b.h"
-#include "sapt-s.h"
-#include "x2b.h"
+#include <kestrane/poly-2b.h>
+#include <kestrane/sapt-s.h>
+#include <kestrane/x2b.h>
 
 namespace {
 

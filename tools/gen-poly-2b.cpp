@@ -416,7 +416,7 @@ std::string body(const std::vector<Entry>& table, int block_size)
            "// each sum and product is left-deep by C++ associativity. Split into\n"
            "// never-inlined blocks so that the compiler handles one block at a time.\n"
            "#pragma once\n\n"
-           "#include \"poly-2b.h\"\n\n"
+           "#include <kestrane/poly-2b.h>\n\n"
            "namespace x2b {\n"
            "namespace {\n";
     for (const auto& r : ranges) {
@@ -515,11 +515,11 @@ int main(int argc, char** argv)
     const std::string dual = "autodiff::detail::Dual<double, double>";
     const std::array<std::array<std::string, 3>, 5> instances = {{
         {"poly-2b-double.cpp", "", "double"},
-        {"poly-2b-real1.cpp", "autodiff/autodiff.h", "autodiff::detail::Real<1, double>"},
-        {"poly-2b-real2.cpp", "autodiff/autodiff.h", "autodiff::detail::Real<2, double>"},
-        {"poly-2b-dual2.cpp", "autodiff/autodiff.h",
+        {"poly-2b-real1.cpp", "kestrane/autodiff/autodiff.h", "autodiff::detail::Real<1, double>"},
+        {"poly-2b-real2.cpp", "kestrane/autodiff/autodiff.h", "autodiff::detail::Real<2, double>"},
+        {"poly-2b-dual2.cpp", "kestrane/autodiff/autodiff.h",
          "autodiff::detail::Dual<" + dual + ", " + dual + ">"},
-        {"poly-2b-var.cpp", "autodiff/autodiff.h", "autodiff::reverse::detail::Variable<double>"},
+        {"poly-2b-var.cpp", "kestrane/autodiff/autodiff.h", "autodiff::reverse::detail::Variable<double>"},
     }};
     for (const auto& [file, include, type] : instances) {
         write(dir + file, instance(include, type, type == "double"));
