@@ -1,0 +1,85 @@
+// The stored outputs of every derivative function (tests/data/derivatives.txt):
+// what is recorded, on which geometries, and how an output is condensed to
+// a 64-bit digest of its bit patterns. Shared by the program that writes the
+// file (record_derivatives.cpp) and the test that checks against it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kestrane.h"
+#include <kestrane/x1b.h>
+
+namespace fixture {
+
+using Pair = std::array<double, 18>;
+using Derivative = void (*)(const double*, double*);
+
+// One recorded function: its name, its size n and its output length (n or
+// n*n). The one-body functions are recorded on molecule A and on molecule B.
+struct Recorded {
+    const char* name;
+    int n;
+    int outputs;
+    Derivative f;
+};
+
+inline const std::vector<Recorded>& recorded()
+{
+    static const std::vector<Recorded> all = {
+        {"p1b_gradient", 9, 9, p1b_gradient},
+        {"x1b::gradient", 9, 9, x1b::gradient},
+        {"p2b_gradient_4", 18, 18, p2b_gradient_4},
+        {"p2b_gradient_5", 18, 18, p2b_gradient_5},
+        {"sapt_gradient", 18, 18, sapt_gradient},
+        {"sapt_sr_gradient", 18, 18, sapt_sr_gradient},
+        {"sapt_lr_gradient", 18, 18, sapt_lr_gradient},
+        {"p1b_hessian_rev", 9, 81, p1b_hessian_rev},
+        {"p2b_hessian_4_rev", 18, 324, p2b_hessian_4_rev},
+        {"p2b_hessian_5_rev", 18, 324, p2b_hessian_5_rev},
+        {"sapt_hessian_rev", 18, 324, sapt_hessian_rev},
+        {"sapt_sr_hessian_rev", 18, 324, sapt_sr_hessian_rev},
+        {"sapt_lr_hessian_rev", 18, 324, sapt_lr_hessian_rev},
+        {"p1b_hessian_fwd", 9, 81, p1b_hessian_fwd},
+        {"p2b_hessian_4_fwd", 18, 324, p2b_hessian_4_fwd},
+        {"p2b_hessian_5_fwd", 18, 324, p2b_hessian_5_fwd},
+        {"sapt_hessian_fwd", 18, 324, sapt_hessian_fwd},
+        {"sapt_sr_hessian_fwd", 18, 324, sapt_sr_hessian_fwd},
+        {"sapt_lr_hessian_fwd", 18, 324, sapt_lr_hessian_fwd},
+    };
+    return all;
+}
+
+// FNV-1a over the bytes of the bit patterns: any changed bit of any element,
+// a NaN payload or the sign of a zero included, changes the digest.
+inline std::uint64_t digest(const std::vector<double>& values)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (double v : values) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int b = 0; b < 8; ++b) {
+            h ^= (bits >> (8 * b)) & 0xffu;
+            h *= 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+// The digests of one function on one pair: one entry for the two-body
+// functions, two (molecule A, molecule B) for the one-body ones.
+inline std::vector<std::uint64_t> digests(const Recorded& r, const Pair& pair)
+{
+    std::vector<std::uint64_t> out;
+    for (int offset = 0; offset + r.n <= 18; offset += r.n) {
+        std::vector<double> values(static_cast<std::size_t>(r.outputs));
+        r.f(pair.data() + offset, values.data());
+        out.push_back(digest(values));
+    }
+    return out;
+}
+
+} // namespace fixture
