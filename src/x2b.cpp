@@ -1,12 +1,10 @@
 #include <kestrane/x2b.h>
 
-#include <array>
 #include <cmath>
-#include <type_traits>
-#include <vector>
 
 #include <kestrane/kit.h>
 #include "numbers.h"
+#include "x2b-energy.h"
 
 namespace x2b {
 
@@ -103,40 +101,6 @@ void cart_to_vars(const T* xyz, T* v, T& s, const RangeFactors& k)
     s = f_switch_t(xyz);
 }
 
-// Energy of one fit: variables, monomials, the coefficient sum strictly
-// left to right from zero, then s * sum plus the baseline. The polynomial
-// is evaluated even where s is 0, so a non-finite sum still shows.
-template <int N, typename T, void (*Vars)(const T*, T*, T&), void (*Eval)(T*, T*)>
-T energy(const T* xyz, const double (&poly)[N])
-{
-    T v[15];
-    T s;
-    Vars(xyz, v, s);
-    T sum = T(0);
-    {
-        // Plain doubles keep the monomials on the stack (the energy allocates
-        // nothing); the derivative types are tens of bytes each, and 2269 of
-        // them would not fit on a small thread stack.
-        std::conditional_t<std::is_same_v<T, double>, std::array<T, N>, std::vector<T>> mono;
-        if constexpr (!std::is_same_v<T, double>) {
-            mono.resize(N);
-        }
-        Eval(v, mono.data());
-        for (int i = 0; i < N; ++i) {
-            sum = sum + T(poly[i]) * mono[i];
-        }
-    }
-    if constexpr (std::is_same_v<T, double>) {
-        const double p = s * sum;
-        const double baseline = sapt_s_t<double>(xyz);
-        return baseline + p;
-    } else {
-        const T baseline = sapt_s_t<T>(xyz);
-        const T p = s * sum;
-        return p + baseline;
-    }
-}
-
 } // namespace
 
 template <typename T>
@@ -154,13 +118,13 @@ void cart_to_vars_fifth_t(const T* xyz, T* v, T& s)
 template <typename T>
 T value_fourth_t(const T* xyz)
 {
-    return energy<596, T, cart_to_vars_fourth_t<T>, eval_fourth_t<T>>(xyz, poly_fourth);
+    return detail::energy<596, T, cart_to_vars_fourth_t<T>, eval_fourth_t<T>>(xyz, poly_fourth);
 }
 
 template <typename T>
 T value_fifth_t(const T* xyz)
 {
-    return energy<2269, T, cart_to_vars_fifth_t<T>, eval_fifth_t<T>>(xyz, poly_fifth);
+    return detail::energy<2269, T, cart_to_vars_fifth_t<T>, eval_fifth_t<T>>(xyz, poly_fifth);
 }
 
 double f_switch(const double* xyz) { return f_switch_t<double>(xyz); }

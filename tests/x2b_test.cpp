@@ -10,6 +10,7 @@
 
 #include "kestrane.h"
 #include "numbers.h"
+#include "x2b-energy.h"
 #include <kestrane/x1b.h>
 
 namespace {
@@ -235,37 +236,47 @@ TEST(SwitchingFactor, InnerRangeJoinsWithContinuousDerivatives)
     EXPECT_NEAR(mid[1], 2 * 1.875, 1e-12);
 }
 
-// The energy of one fit, written out: sum from +0 strictly left to right,
-// each product rounded before it is added, then s * sum, then B + p.
-template <int N>
-double energy_by_hand(const double* x, void (*vars)(const double*, double*, double&),
-                      void (*eval)(double*, double*), const double (&poly)[N])
+// The coefficient sum runs strictly left to right from zero, each product
+// rounded before it is added: fixtures where any other order, or a fused
+// multiply-add, gives another result.
+TEST(TwoBodyEnergy, TermsAddedLeftToRightEachProductRounded)
 {
-    double v[15], s;
-    vars(x, v, s);
-    std::vector<double> mono(2269);
-    eval(v, mono.data());
+    // ((0 + 1e16) + 1) + 1 stays 1e16 (ulp 2, ties to even); adding the ones
+    // first would give 1e16 + 2.
+    const double ones[3] = {1.0, 1.0, 1.0};
+    const double big_first[3] = {1e16, 1.0, 1.0};
     double sum = 0.0;
-    for (int i = 0; i < N; ++i) {
-        const double t = poly[i] * mono[i];
-        sum = sum + t;
-    }
-    const double p = s * sum;
-    return x2b::sapt_s(x) + p;
+    x2b::detail::add_terms(sum, ones, big_first, 3);
+    EXPECT_EQ(sum, 1e16);
+
+    // c * c = 1 + 2^-29 + 2^-60 rounds to 1 + 2^-29 and cancels the first term
+    // exactly; a fused multiply-add would leave 2^-60.
+    const double c = 1.0 + 0x1.0p-30;
+    const double poly[2] = {1.0, c};
+    const double mono[2] = {-(1.0 + 0x1.0p-29), c};
+    sum = 0.0;
+    x2b::detail::add_terms(sum, poly, mono, 2);
+    EXPECT_EQ(bits(sum), bits(0.0));
 }
 
-TEST(TwoBodyEnergy, SequentialSumBitForBit)
+// The fit program evaluates its tables through the same formula: with the
+// library's tables it gives the library's energies bit for bit.
+TEST(TwoBodyEnergy, SharedFormulaGivesTheLibrarysEnergies)
 {
     for (double r : {1.7, 2.6, 3.4, 5.0, 6.9}) {
         double x[18];
         pair_at(r, x);
         x[4] += 0.03; // bend molecule A a little
-        EXPECT_EQ(x2b::value_fourth(x),
-                  energy_by_hand(x, x2b::cart_to_vars_fourth, x2b::eval_fourth, x2b::poly_fourth));
-        EXPECT_EQ(x2b::value_fifth(x),
-                  energy_by_hand(x, x2b::cart_to_vars_fifth, x2b::eval_fifth, x2b::poly_fifth));
-        EXPECT_EQ(x2b::value_fourth(x), x2b::value_fourth_t<double>(x));
-        EXPECT_EQ(x2b::value_fifth(x), x2b::value_fifth_t<double>(x));
+        const double fourth =
+            x2b::detail::energy<596, double, x2b::cart_to_vars_fourth_t<double>,
+                                x2b::eval_fourth_t<double>>(x, x2b::poly_fourth);
+        const double fifth =
+            x2b::detail::energy<2269, double, x2b::cart_to_vars_fifth_t<double>,
+                                x2b::eval_fifth_t<double>>(x, x2b::poly_fifth);
+        EXPECT_EQ(bits(x2b::value_fourth(x)), bits(fourth)) << r;
+        EXPECT_EQ(bits(x2b::value_fifth(x)), bits(fifth)) << r;
+        EXPECT_EQ(bits(x2b::value_fourth(x)), bits(x2b::value_fourth_t<double>(x))) << r;
+        EXPECT_EQ(bits(x2b::value_fifth(x)), bits(x2b::value_fifth_t<double>(x))) << r;
     }
 }
 

@@ -1,7 +1,7 @@
 // Fits the coefficient tables of the two two-body fits to reference
 // interaction energies and writes them as a C++ header.
 //
-//   fit-x2b DATA.tsv [--out HEADER] [--compare HEADER] [--scan N]
+//   fit-x2b DATA.tsv [--out HEADER] [--check] [--scan N]
 //
 // The model is E = s * sum_i c_i * mono_i + B: the 15 variables, the switching
 // factor s, the monomials and the baseline B all come from the library's own
@@ -36,9 +36,11 @@
 // largest error), lambda is raised until it is not. The written tables are
 // refit on all geometries with the chosen lambda.
 //
-// --compare refits and checks the tables in HEADER against the fresh ones (the
-// committed tables must be what the data give); --scan looks for holes: the
-// lowest two-body energy over N random geometries of the sampled domain.
+// --check refits and checks that the library's tables (the committed ones) give
+// the energies of the fresh tables: the coefficients of this underdetermined
+// problem move with the processor and the math library, the energies do not.
+// --scan looks for holes: the lowest two-body energy over N random geometries
+// of the sampled domain.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -60,6 +62,8 @@
 #include <kestrane/sapt-s.h>
 #include <kestrane/x2b.h>
 
+#include "x2b-energy.h"
+
 namespace {
 
 using Eigen::MatrixXd;
@@ -69,10 +73,12 @@ constexpr double kDelta = 5.0;       // kcal/mol, width of the low-energy weight
 constexpr int kFolds = 5;            // cross-validation folds
 constexpr int kValidationEvery = 5;  // ids that are multiples of 5 validate
 constexpr double kHoleFloor = -3.0;  // kcal/mol; the true minimum is near -1.5
-constexpr double kCompareRel = 1e-9; // committed against fresh tables
+constexpr long kCheckCount = 10000;  // random geometries of the refit check
+constexpr double kCheckTolerance = 1e-6; // kcal/mol: refits elsewhere moved energies <= 2.4e-10; fit errors >= 1e-2
 constexpr double kPriorRidge = 1e-12; // small ridge of the cancelling prior
 constexpr std::uint64_t kPriorSeed = 1;
 constexpr std::uint64_t kScanSeed = 20260412;
+constexpr std::uint64_t kCheckSeed = 7;
 
 struct Geometry {
     long id = 0;
@@ -248,18 +254,23 @@ void random_pair(Random& rng, double r, double* x)
     }
 }
 
-// One of the two fits: its evaluators and the coefficients that its
-// definition fixes (index, 64-bit pattern).
+// One of the two fits: its evaluators, its energy for any table and with the
+// library's own table, and the coefficients that its definition fixes
+// (index, 64-bit pattern).
 struct FitKind {
     const char* name;
     int n;
     void (*vars)(const double*, double*, double&);
     void (*eval)(double*, double*);
+    double (*energy)(const double* xyz, const double* poly);
+    double (*library)(const double* xyz);
     std::vector<std::pair<int, std::uint64_t>> fixed;
 };
 
 const FitKind kFourth{
     "fourth", 596, x2b::cart_to_vars_fourth, x2b::eval_fourth,
+    x2b::detail::energy<596, double, x2b::cart_to_vars_fourth_t<double>, x2b::eval_fourth_t<double>>,
+    x2b::value_fourth,
     {{0, 0xc015c91af4ef239aULL},
      {1, 0x405cdf2da863a58aULL},
      {2, 0xc059a1a8daa10ea8ULL},
@@ -270,6 +281,8 @@ const FitKind kFourth{
 
 const FitKind kFifth{
     "fifth", 2269, x2b::cart_to_vars_fifth, x2b::eval_fifth,
+    x2b::detail::energy<2269, double, x2b::cart_to_vars_fifth_t<double>, x2b::eval_fifth_t<double>>,
+    x2b::value_fifth,
     {{0, 0xc02aac234b4e1388ULL},
      {1, 0x4020a930f23dbfa8ULL},
      {2, 0x402a1479ad5fb3dcULL},
@@ -291,18 +304,6 @@ struct Design {
     VectorXd prior;         // scaled free coefficients that cancel the fixed part
     VectorXd rhs;           // e - base - s * (fixed part + prior part)
 };
-
-// The library's energy with the coefficients c: s * (sum from +0.0, left to
-// right, each product rounded) + B.
-double energy(const double* c, int n, const double* mono, double s, double base)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        sum = sum + c[i] * mono[i];
-    }
-    const double p = s * sum;
-    return base + p;
-}
 
 // Root mean square of each free switched monomial over the rows.
 VectorXd column_scale(const Design& d, const std::vector<int>& rows)
@@ -493,7 +494,9 @@ double predict(const Design& d, const std::vector<double>& c, int j)
     for (int i = 0; i < n; ++i) {
         mono[i] = d.mono(j, i);
     }
-    return energy(c.data(), n, mono.data(), d.s(j), d.base(j));
+    double sum = 0.0;
+    x2b::detail::add_terms(sum, c.data(), mono.data(), n);
+    return x2b::detail::switched_plus_baseline(d.s(j), sum, d.base(j));
 }
 
 // Energy bands of the report and the acceptance test (kcal/mol).
@@ -675,16 +678,12 @@ ScanResult scan(const FitKind& kind, const std::vector<double>& c, long count,
 {
     Random rng(seed);
     ScanResult res;
-    std::vector<double> v(15), mono(kind.n);
     double x[18];
     for (long k = 0; k < count; ++k) {
         const double r = rng.uniform(1.6, 8.0);
         random_pair(rng, r, x);
-        double s = 0.0;
-        kind.vars(x, v.data(), s);
-        kind.eval(v.data(), mono.data());
         const double base = x2b::sapt_s(x);
-        const double e = energy(c.data(), kind.n, mono.data(), s, base);
+        const double e = kind.energy(x, c.data());
         res.base_min = std::min(res.base_min, base);
         if (!(e >= res.e_min)) {
             res.e_min = e;
@@ -744,52 +743,43 @@ void write_header(const std::string& path, const std::vector<double>& c4, double
     }
 }
 
-// The numbers of table `name` in a header written by write_header.
-std::vector<double> read_table(const std::string& text, const std::string& name)
-{
-    const std::size_t at = text.find(name + "[");
-    const std::size_t open = at == std::string::npos ? at : text.find('{', at);
-    if (open == std::string::npos) {
-        fail("no table " + name + " in the header to compare");
-    }
-    std::vector<double> values;
-    const char* p = text.c_str() + open + 1;
-    for (;;) {
-        while (*p == ' ' || *p == '\n' || *p == ',') {
-            ++p;
-        }
-        if (*p == '}' || *p == '\0') {
-            break;
-        }
-        char* end = nullptr;
-        values.push_back(std::strtod(p, &end));
-        if (end == p) {
-            fail("bad number in table " + name);
-        }
-        p = end;
-    }
-    return values;
-}
-
-bool compare(const std::string& text, const char* name, const std::vector<double>& fresh)
-{
-    const std::vector<double> old = read_table(text, name);
-    if (old.size() != fresh.size()) {
-        std::printf("%s: %zu entries in the header, %zu fitted\n", name, old.size(), fresh.size());
-        return false;
-    }
+// The largest difference between the library's two-body energy (its
+// committed table) and the energy with the table c, over the reference
+// geometries and `count` random geometries of the sampled domain.
+struct CheckResult {
     double worst = 0.0;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < old.size(); ++i) {
-        const double scale = std::max(std::fabs(old[i]), std::fabs(fresh[i]));
-        const double rel = scale > 0.0 ? std::fabs(old[i] - fresh[i]) / scale : 0.0;
-        if (!(rel <= worst)) {
-            worst = rel;
-            at = i;
+    double library = 0.0, fresh = 0.0; // the two energies where it is largest
+    std::string where;
+};
+
+CheckResult check(const FitKind& kind, const std::vector<double>& c,
+                  const std::vector<Geometry>& data, long count, std::uint64_t seed)
+{
+    CheckResult res;
+    const auto visit = [&](const double* x, const std::string& where) {
+        const double library = kind.library(x);
+        const double fresh = kind.energy(x, c.data());
+        const double diff = std::fabs(library - fresh);
+        if (!(diff <= res.worst) && !std::isnan(res.worst)) { // a NaN sticks
+            res.worst = diff;
+            res.library = library;
+            res.fresh = fresh;
+            res.where = where;
         }
+    };
+    for (const Geometry& g : data) {
+        visit(g.x, "reference id " + std::to_string(g.id));
     }
-    std::printf("%s: largest relative difference %.3e at index %zu\n", name, worst, at);
-    return worst <= kCompareRel;
+    Random rng(seed);
+    double x[18];
+    for (long k = 0; k < count; ++k) {
+        const double r = rng.uniform(1.6, 8.5);
+        random_pair(rng, r, x);
+        char where[64];
+        std::snprintf(where, sizeof where, "random geometry %ld, shortest distance %.3f A", k, r);
+        visit(x, where);
+    }
+    return res;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0)
@@ -802,26 +792,27 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
 int main(int argc, char** argv)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    std::string data_path, out_path, compare_path;
+    std::string data_path, out_path;
+    bool check_tables = false;
     long scan_count = 0;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "--out" && a + 1 < argc) {
             out_path = argv[++a];
-        } else if (arg == "--compare" && a + 1 < argc) {
-            compare_path = argv[++a];
+        } else if (arg == "--check") {
+            check_tables = true;
         } else if (arg == "--scan" && a + 1 < argc) {
             scan_count = std::atol(argv[++a]);
         } else if (data_path.empty() && arg[0] != '-') {
             data_path = arg;
         } else {
             std::fprintf(stderr,
-                         "usage: fit-x2b DATA.tsv [--out HEADER] [--compare HEADER] [--scan N]\n");
+                         "usage: fit-x2b DATA.tsv [--out HEADER] [--check] [--scan N]\n");
             return 2;
         }
     }
     if (data_path.empty()) {
-        std::fprintf(stderr, "usage: fit-x2b DATA.tsv [--out HEADER] [--compare HEADER] [--scan N]\n");
+        std::fprintf(stderr, "usage: fit-x2b DATA.tsv [--out HEADER] [--check] [--scan N]\n");
         return 2;
     }
 
@@ -878,18 +869,22 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!compare_path.empty()) {
-        std::ifstream in(compare_path);
-        if (!in) {
-            fail("cannot read " + compare_path);
+    if (check_tables) {
+        std::printf("\nrefit check: the library's tables against the refit, on %zu reference and "
+                    "%ld random geometries\n",
+                    data.size(), kCheckCount);
+        const std::pair<const FitKind*, const std::vector<double>*> fits[2] = {
+            {&kFourth, &f4.coeffs}, {&kFifth, &f5.coeffs}};
+        bool same = true;
+        for (const auto& f : fits) {
+            const CheckResult r = check(*f.first, *f.second, data, kCheckCount, kCheckSeed);
+            std::printf("  %s: largest difference %.3e kcal/mol (%.6f against %.6f), %s\n",
+                        f.first->name, r.worst, r.library, r.fresh, r.where.c_str());
+            same = same && r.worst <= kCheckTolerance;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const bool same4 = compare(ss.str(), "poly_fourth", f4.coeffs);
-        const bool same5 = compare(ss.str(), "poly_fifth", f5.coeffs);
-        if (!(same4 && same5)) {
-            std::printf("%s does not hold what the data give: rerun the fit\n",
-                        compare_path.c_str());
+        if (!same) {
+            std::printf("include/kestrane/x2b-coefficients.h does not hold what the data give: "
+                        "rerun the fit (cmake --build build --target fit)\n");
             ok = false;
         }
     }
