@@ -12,10 +12,10 @@
 #include <kestrane/x2b.h>
 
 // Every version of the kit's inline templates is part of the interface.
-#define X(T)                                                        \
-    template KESTRANE_API T kit::distance<T>(const T*, const T*);   \
-    template KESTRANE_API T kit::distance_short_t<T>(const T*);     \
-    template KESTRANE_API T kit::tang_toennies_t<T>(int, const T&);
+#define X(T)                                           \
+    template T kit::distance<T>(const T*, const T*);   \
+    template T kit::distance_short_t<T>(const T*);     \
+    template T kit::tang_toennies_t<T>(int, const T&);
 KIT_FOR_EACH_NUMBER(X)
 #undef X
 

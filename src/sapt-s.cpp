@@ -264,22 +264,16 @@ double sapt_s(const double* x)
     return sapt_s_t<double>(x);
 }
 
-#define KESTRANE_SAPT_INSTANCES(T)                                           \
-    template KESTRANE_API T exponential_t<T>(const T*, const T*, const T&,   \
-                                             const T&);                      \
-    template KESTRANE_API T sapt_sr_t<T>(const T*);                          \
-    template KESTRANE_API void site_t<T>(const T*, const T*, T*);            \
-    template KESTRANE_API T qq_t<T>(const T*, const T*, const T&, const T&,  \
-                                    const T&);                               \
-    template KESTRANE_API T xC6_t<T>(const T*, const T*, const T&,           \
-                                     const T&);                              \
-    template KESTRANE_API T xC8_t<T>(const T*, const T*, const T&,           \
-                                     const T&);                              \
-    template KESTRANE_API T sapt_lr_t<T>(const T*);                          \
-    template KESTRANE_API T sapt_s_t<T>(const T*);
-
-KIT_FOR_EACH_NUMBER(KESTRANE_SAPT_INSTANCES)
-
-#undef KESTRANE_SAPT_INSTANCES
+#define X(T)                                                              \
+    template T exponential_t<T>(const T*, const T*, const T&, const T&);  \
+    template T sapt_sr_t<T>(const T*);                                    \
+    template void site_t<T>(const T*, const T*, T*);                      \
+    template T qq_t<T>(const T*, const T*, const T&, const T&, const T&); \
+    template T xC6_t<T>(const T*, const T*, const T&, const T&);          \
+    template T xC8_t<T>(const T*, const T*, const T&, const T&);          \
+    template T sapt_lr_t<T>(const T*);                                    \
+    template T sapt_s_t<T>(const T*);
+KIT_FOR_EACH_NUMBER(X)
+#undef X
 
 } // namespace x2b

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,28 +41,46 @@ const char* const c_exports[] = {
 
 std::string run(const std::string& command, int& status);
 
-// The dynamic symbol table holds exactly these C functions (all unmangled
-// names), and the namespaced functions under their mangled names.
-TEST(Exports, DynamicSymbolTable)
+std::set<std::string> lines_of(std::istream& in)
 {
-    int status = 0;
-    const std::string table =
-        run(std::string("nm -D --defined-only ") + KESTRANE_LIBRARY_PATH, status);
-    ASSERT_EQ(status, 0) << table;
-    std::set<std::string> unmangled;
-    std::istringstream lines(table);
-    std::string address, type, name;
-    while (lines >> address >> type >> name) {
-        if ((type == "T" || type == "W") && name.rfind("_Z", 0) != 0 && name[0] != '_') {
-            unmangled.insert(name);
+    std::set<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != '#') {
+            names.insert(line);
         }
     }
-    const std::set<std::string> expected(std::begin(c_exports), std::end(c_exports));
-    EXPECT_EQ(unmangled, expected);
-    EXPECT_EQ(expected.size(), 32u);
-    for (const char* mangled : {"_ZN3x1b5valueEPKd", "_ZN3x2b11value_fifthEPKd", "_ZN3x2b6sapt_sEPKd",
-                                "_ZN3kit8distanceEPKdS1_", "_ZN3x2b10eval_fifthEPdS0_"}) {
-        EXPECT_NE(table.find(mangled), std::string::npos) << mangled;
+    return names;
+}
+
+// The dynamic symbol table is exactly the interface listed in
+// tests/exported-symbols.txt: a symbol lost and a symbol added both fail.
+// Under the library's version script the linker adds no symbol of its own
+// (no _init, _fini, _edata, _end or __bss_start), so there is no allowance.
+TEST(Exports, DynamicSymbolTableIsExactlyTheInterface)
+{
+    std::ifstream listed(KESTRANE_SOURCE_DIR "/tests/exported-symbols.txt");
+    ASSERT_TRUE(listed) << "tests/exported-symbols.txt";
+    const std::set<std::string> expected = lines_of(listed);
+    EXPECT_EQ(expected.size(), 32u + 135u) << "the list itself";
+
+    int status = 0;
+    const std::string table =
+        run(std::string("nm -DC --defined-only ") + KESTRANE_LIBRARY_PATH, status);
+    ASSERT_EQ(status, 0) << table;
+    // "address type name", the demangled name running to the end of the line.
+    std::set<std::string> exported;
+    std::istringstream lines(table);
+    std::string address, type, name;
+    while (lines >> address >> type && std::getline(lines >> std::ws, name)) {
+        exported.insert(name);
+    }
+
+    for (const std::string& s : expected) {
+        EXPECT_EQ(exported.count(s), 1u) << "not exported: " << s;
+    }
+    for (const std::string& s : exported) {
+        EXPECT_EQ(expected.count(s), 1u) << "exported, but not part of the interface: " << s;
     }
 }
 
@@ -74,15 +91,6 @@ TEST(Exports, EveryCFunctionIsFoundByName)
     for (const char* name : c_exports) {
         EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
     }
-}
-
-TEST(Exports, InternalHelpersAreHidden)
-{
-    Library lib;
-    ASSERT_NE(lib.handle, nullptr);
-    // The anonymous-namespace banner and the model constants are not symbols.
-    EXPECT_EQ(dlsym(lib.handle, "version_banner"), nullptr);
-    EXPECT_EQ(dlsym(lib.handle, "_ZN3x1bL4polyE"), nullptr);
 }
 
 TEST(Exports, SizesAndBanner)

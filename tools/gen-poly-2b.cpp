@@ -457,8 +457,8 @@ std::string instance(const std::string& include, const std::string& type, bool p
     out << "#include \"poly-2b-body.h\"\n\n"
            "namespace x2b {\n\n"
         << "using Number = " << type << ";\n\n"
-        << "template KESTRANE_API void eval_fourth_t<Number>(Number*, Number*);\n"
-        << "template KESTRANE_API void eval_fifth_t<Number>(Number*, Number*);\n";
+        << "template void eval_fourth_t<Number>(Number*, Number*);\n"
+        << "template void eval_fifth_t<Number>(Number*, Number*);\n";
     if (plain) {
         out << "\nvoid eval_fourth(double* x, double* mono) { eval_fourth_t<double>(x, mono); }\n"
                "\nvoid eval_fifth(double* x, double* mono) { eval_fifth_t<double>(x, mono); }\n";

@@ -3,6 +3,16 @@
 
 #include <type_traits>
 
+// The number types cross the boundary of the libraries built on them: built
+// with -fvisibility=hidden, a library exports a template instance over a
+// number type only if the type itself is visible. Only the number types carry
+// this; the operators, drivers and the Hessian's tape stay inside each library.
+#if defined(__GNUC__)
+#define AUTODIFF_VISIBLE __attribute__((visibility("default")))
+#else
+#define AUTODIFF_VISIBLE
+#endif
+
 namespace autodiff {
 namespace detail {
 

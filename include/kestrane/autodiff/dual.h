@@ -14,7 +14,7 @@ namespace autodiff {
 namespace detail {
 
 template <typename T, typename G>
-struct Dual {
+struct AUTODIFF_VISIBLE Dual {
     T val{};
     G grad{};
 

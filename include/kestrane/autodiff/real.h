@@ -13,7 +13,7 @@ namespace autodiff {
 namespace detail {
 
 template <std::size_t N, typename T>
-class Real {
+class AUTODIFF_VISIBLE Real {
     static_assert(N >= 1 && N <= 2, "Real supports first and second order");
 
 public:

@@ -134,7 +134,7 @@ private:
 };
 
 template <typename T>
-class Variable {
+class AUTODIFF_VISIBLE Variable {
 public:
     // A new independent leaf of value 0.
     Variable() : Variable(T(0)) {}
