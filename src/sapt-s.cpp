@@ -28,16 +28,32 @@ T exponent(int n)
     }
 }
 
-// Distance of two sites, first minus second, with the arithmetic of
-// kit::distance; every term measures its own.
+// The nine intermolecular atom pairs in their three groups, each pair as
+// (first point, second point): O-O, O-C with the oxygen first for both
+// molecules, and C-C. term(p, q, group) gives one term; each group is one
+// sum from its first pair, left to right.
+enum Group { oo, oc, cc };
+
 template <typename T>
-T separation(const T* p, const T* q)
+struct AtomGroups {
+    T oo, oc, cc;
+};
+
+template <typename T, typename Term>
+AtomGroups<T> over_atom_pairs(const T* x, const Term& term)
 {
-    using std::sqrt;
-    const T dx = p[0] - q[0];
-    const T dy = p[1] - q[1];
-    const T dz = p[2] - q[2];
-    return sqrt(dx * dx + dy * dy + dz * dz);
+    const T* c_a = x;
+    const T* o1_a = x + 3;
+    const T* o2_a = x + 6;
+    const T* c_b = x + 9;
+    const T* o1_b = x + 12;
+    const T* o2_b = x + 15;
+    // Braces: the groups are evaluated in this order.
+    return {term(o1_a, o1_b, oo) + term(o1_a, o2_b, oo) + term(o2_a, o1_b, oo)
+                + term(o2_a, o2_b, oo),
+            term(o1_a, c_b, oc) + term(o2_a, c_b, oc) + term(o1_b, c_a, oc)
+                + term(o2_b, c_a, oc),
+            term(c_a, c_b, cc)};
 }
 
 // (C * f_n(delta r)) / r^n: the coefficient times the damping first, then
@@ -46,7 +62,7 @@ template <typename T>
 T dispersion(const T* p, const T* q, const T& delta, const T& coefficient, int n)
 {
     using std::pow;
-    const T r = separation(p, q);
+    const T r = kit::distance(p, q);
     const T arg = delta * r;
     const T f = kit::tang_toennies_t<T>(n, arg);
     return coefficient * f / pow(r, exponent<T>(n));
@@ -58,41 +74,20 @@ template <typename T>
 T exponential_t(const T* p, const T* q, const T& a, const T& b)
 {
     using std::exp;
-    const T r = separation(p, q);
+    const T r = kit::distance(p, q);
     return exp(a - b * r);
 }
 
 template <typename T>
 T sapt_sr_t(const T* x)
 {
-    const T a_oo = T(11.210441);
-    const T b_oo = T(4.0202795);
-    const T a_co = T(11.333682);
-    const T b_co = T(4.5074401);
-    const T a_cc = T(11.399839);
-    const T b_cc = T(5.0932632);
-
-    const T* c_a = x;
-    const T* o1_a = x + 3;
-    const T* o2_a = x + 6;
-    const T* c_b = x + 9;
-    const T* o1_b = x + 12;
-    const T* o2_b = x + 15;
-
-    const T oo = exponential_t<T>(o1_a, o1_b, a_oo, b_oo)
-                 + exponential_t<T>(o1_a, o2_b, a_oo, b_oo)
-                 + exponential_t<T>(o2_a, o1_b, a_oo, b_oo)
-                 + exponential_t<T>(o2_a, o2_b, a_oo, b_oo);
-
-    // Oxygen first in every mixed pair, for both molecules.
-    const T co = exponential_t<T>(o1_a, c_b, a_co, b_co)
-                 + exponential_t<T>(o2_a, c_b, a_co, b_co)
-                 + exponential_t<T>(o1_b, c_a, a_co, b_co)
-                 + exponential_t<T>(o2_b, c_a, a_co, b_co);
-
-    const T cc = exponential_t<T>(c_a, c_b, a_cc, b_cc);
-
-    return oo + co + cc;
+    // A and b of each group, converted once per evaluation.
+    const T a[3] = {T(11.210441), T(11.333682), T(11.399839)};
+    const T b[3] = {T(4.0202795), T(4.5074401), T(5.0932632)};
+    const AtomGroups<T> e = over_atom_pairs(x, [&](const T* p, const T* q, Group g) {
+        return exponential_t<T>(p, q, a[g], b[g]);
+    });
+    return e.oo + e.oc + e.cc;
 }
 
 template <typename T>
@@ -116,7 +111,7 @@ void site_t(const T* c, const T* o, T* out)
 template <typename T>
 T qq_t(const T* p, const T* q, const T& delta, const T& qa, const T& qb)
 {
-    const T r = separation(p, q);
+    const T r = kit::distance(p, q);
     const T arg = delta * r;
     const T f = kit::tang_toennies_t<T>(1, arg);
     return f * qa * qb / r;
@@ -142,26 +137,19 @@ T sapt_lr_t(const T* x)
     const T q_c = T(29.7333485513013);
     const T q_m = T(-19.201205958236596);
 
-    const T d_qq_oo = T(1.4968485);
-    const T d_qq_oc = T(1.8797629);
-    const T d_qq_cc = T(2.1958809);
+    // Damping constants of the charge-charge pairs between atoms (O-O, O-C,
+    // C-C), then with bond sites.
+    const T d_qq[3] = {T(1.4968485), T(1.8797629), T(2.1958809)};
     const T d_qq_om = T(1.9648279);
     const T d_qq_cm = T(2.6032461);
     const T d_qq_mm = T(5.2350982);
 
-    const T d_c6_oo = T(2.5924278);
-    const T d_c6_oc = T(1.8139783);
-    const T d_c6_cc = T(1.7584847);
-    const T c6_oo = T(1042.6642);
-    const T c6_oc = T(-1383.4479);
-    const T c6_cc = T(3480.8543);
-
-    const T d_c8_oo = T(1.0769328);
-    const T d_c8_oc = T(0.67472291);
-    const T d_c8_cc = T(3.0176726);
-    const T c8_oo = T(-13516.797);
-    const T c8_oc = T(20217.414);
-    const T c8_cc = T(-26899.552);
+    // Damping constants and coefficients of the dispersion terms (O-O, O-C,
+    // C-C).
+    const T d_c6[3] = {T(2.5924278), T(1.8139783), T(1.7584847)};
+    const T c6[3] = {T(1042.6642), T(-1383.4479), T(3480.8543)};
+    const T d_c8[3] = {T(1.0769328), T(0.67472291), T(3.0176726)};
+    const T c8[3] = {T(-13516.797), T(20217.414), T(-26899.552)};
 
     const T* c_a = x;
     const T* o1_a = x + 3;
@@ -181,17 +169,11 @@ T sapt_lr_t(const T* x)
 
     // Charge-charge terms over all intermolecular pairs of charged sites;
     // the first charge always belongs to the first site.
-    const T qq_oo = qq_t<T>(o1_a, o1_b, d_qq_oo, q_o, q_o)
-                    + qq_t<T>(o1_a, o2_b, d_qq_oo, q_o, q_o)
-                    + qq_t<T>(o2_a, o1_b, d_qq_oo, q_o, q_o)
-                    + qq_t<T>(o2_a, o2_b, d_qq_oo, q_o, q_o);
-
-    const T qq_oc = qq_t<T>(o1_a, c_b, d_qq_oc, q_o, q_c)
-                    + qq_t<T>(o2_a, c_b, d_qq_oc, q_o, q_c)
-                    + qq_t<T>(o1_b, c_a, d_qq_oc, q_o, q_c)
-                    + qq_t<T>(o2_b, c_a, d_qq_oc, q_o, q_c);
-
-    const T qq_cc = qq_t<T>(c_a, c_b, d_qq_cc, q_c, q_c);
+    const T q_first[3] = {q_o, q_o, q_c};
+    const T q_second[3] = {q_o, q_c, q_c};
+    const AtomGroups<T> qq = over_atom_pairs(x, [&](const T* p, const T* q, Group g) {
+        return qq_t<T>(p, q, d_qq[g], q_first[g], q_second[g]);
+    });
 
     const T qq_om = qq_t<T>(o1_a, m1_b, d_qq_om, q_o, q_m)
                     + qq_t<T>(o1_a, m2_b, d_qq_om, q_o, q_m)
@@ -214,33 +196,16 @@ T sapt_lr_t(const T* x)
 
     // Dispersion over the nine atom pairs only: bond sites carry charge and
     // nothing else.
-    const T c6oo = xC6_t<T>(o1_a, o1_b, d_c6_oo, c6_oo)
-                   + xC6_t<T>(o1_a, o2_b, d_c6_oo, c6_oo)
-                   + xC6_t<T>(o2_a, o1_b, d_c6_oo, c6_oo)
-                   + xC6_t<T>(o2_a, o2_b, d_c6_oo, c6_oo);
-
-    const T c6oc = xC6_t<T>(o1_a, c_b, d_c6_oc, c6_oc)
-                   + xC6_t<T>(o2_a, c_b, d_c6_oc, c6_oc)
-                   + xC6_t<T>(o1_b, c_a, d_c6_oc, c6_oc)
-                   + xC6_t<T>(o2_b, c_a, d_c6_oc, c6_oc);
-
-    const T c6cc = xC6_t<T>(c_a, c_b, d_c6_cc, c6_cc);
-
-    const T c8oo = xC8_t<T>(o1_a, o1_b, d_c8_oo, c8_oo)
-                   + xC8_t<T>(o1_a, o2_b, d_c8_oo, c8_oo)
-                   + xC8_t<T>(o2_a, o1_b, d_c8_oo, c8_oo)
-                   + xC8_t<T>(o2_a, o2_b, d_c8_oo, c8_oo);
-
-    const T c8oc = xC8_t<T>(o1_a, c_b, d_c8_oc, c8_oc)
-                   + xC8_t<T>(o2_a, c_b, d_c8_oc, c8_oc)
-                   + xC8_t<T>(o1_b, c_a, d_c8_oc, c8_oc)
-                   + xC8_t<T>(o2_b, c_a, d_c8_oc, c8_oc);
-
-    const T c8cc = xC8_t<T>(c_a, c_b, d_c8_cc, c8_cc);
+    const AtomGroups<T> e6 = over_atom_pairs(x, [&](const T* p, const T* q, Group g) {
+        return xC6_t<T>(p, q, d_c6[g], c6[g]);
+    });
+    const AtomGroups<T> e8 = over_atom_pairs(x, [&](const T* p, const T* q, Group g) {
+        return xC8_t<T>(p, q, d_c8[g], c8[g]);
+    });
 
     // A small difference of sums of several hundred: strictly left to right.
-    return qq_oo + qq_oc + qq_cc + qq_om + qq_cm + qq_mm
-           - c6oo - c6oc - c6cc - c8oo - c8oc - c8cc;
+    return qq.oo + qq.oc + qq.cc + qq_om + qq_cm + qq_mm
+           - e6.oo - e6.oc - e6.cc - e8.oo - e8.oc - e8.cc;
 }
 
 template <typename T>
