@@ -11,10 +11,7 @@ namespace x2b {
 template <typename T>
 T var_intra_t(const T& d0, const T& k, const T& r)
 {
-    using std::exp;
-    const T t = d0 - r;
-    const T u = k * t;
-    return exp(u);
+    return x1b::var_intra_t(d0, k, r);
 }
 
 template <typename T>

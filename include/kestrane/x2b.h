@@ -10,6 +10,7 @@
 #include "export.h"
 #include "poly-2b.h"
 #include "sapt-s.h"
+#include "x1b.h"
 
 namespace x2b {
 
@@ -18,9 +19,10 @@ constexpr int num_vars = 15;
 constexpr int num_linear_params_fourth = 596;
 constexpr int num_linear_params_fifth = 2269;
 
-// Reference distances (angstrom), shared by both fits.
-constexpr double d0_intra_CO = 1.1802;
-constexpr double d0_intra_OO = 2.3605;
+// Reference distances (angstrom), shared by both fits; those within a
+// molecule are the one-body model's.
+using x1b::d0_intra_CO;
+using x1b::d0_intra_OO;
 constexpr double d0_inter_CC = 4.0;
 constexpr double d0_inter_CO = 4.0;
 constexpr double d0_inter_OO = 4.0;
@@ -54,7 +56,7 @@ constexpr double m_k_OO_inter_fifth = 1.042070408592302;
 
 namespace x2b {
 
-// exp(k * (d0 - r)) within a molecule.
+// exp(k * (d0 - r)) within a molecule: x1b::var_intra_t.
 template <typename T>
 KESTRANE_API T var_intra_t(const T& d0, const T& k, const T& r);
 
