@@ -23,16 +23,24 @@ namespace {
 
 constexpr char version_banner[] = "VORNIX_AUTODIFF 0.5.2 (2026-04-12)";
 
+// Atoms of the pair; coordinates of one molecule and of the pair.
+constexpr int atoms = 6;
+constexpr int monomer = 9;
+constexpr int dimer = 18;
+
+// cm^-1 per kcal/mol, exactly this two-decimal value.
+constexpr double wavenumbers_per_kcal_mol = 349.75;
+
 } // namespace
 
 extern "C" {
 
-KESTRANE_API int getN(void) { return 6; }
-KESTRANE_API int get_p1b_dim(void) { return 9; }
-KESTRANE_API int get_p2b_dim(void) { return 18; }
-KESTRANE_API int get_p2b_4_dim(void) { return 18; }
-KESTRANE_API int get_p2b_5_dim(void) { return 18; }
-KESTRANE_API int get_sapt_dim(void) { return 18; }
+KESTRANE_API int getN(void) { return atoms; }
+KESTRANE_API int get_p1b_dim(void) { return monomer; }
+KESTRANE_API int get_p2b_dim(void) { return dimer; }
+KESTRANE_API int get_p2b_4_dim(void) { return dimer; }
+KESTRANE_API int get_p2b_5_dim(void) { return dimer; }
+KESTRANE_API int get_sapt_dim(void) { return dimer; }
 KESTRANE_API const char* get_version(void) { return version_banner; }
 
 KESTRANE_API double p1b(const double* xyz) { return x1b::value(xyz); }
@@ -46,44 +54,44 @@ KESTRANE_API double sapt_lr(const double* xyz) { return x2b::sapt_lr(xyz); }
 // the two-body energy (which already holds the baseline), then the factor.
 KESTRANE_API double calcSurface(double* xyz, void* /* never read */)
 {
-    double a[9];
-    double b[9];
-    for (int i = 0; i < 9; ++i) {
+    double a[monomer];
+    double b[monomer];
+    for (int i = 0; i < monomer; ++i) {
         a[i] = xyz[i];
-        b[i] = xyz[9 + i];
+        b[i] = xyz[monomer + i];
     }
     const double e_a = x1b::value(a);
     const double e_b = x1b::value(b);
     const double e1 = e_a + e_b;
     const double e = e1 + x2b::value_fifth(xyz);
-    return 349.75 * e;
+    return wavenumbers_per_kcal_mol * e;
 }
 
 // Gradients: one evaluation in first-order forward numbers per coordinate.
-KESTRANE_API void p1b_gradient(const double* x, double* g) { kit::gradient_of<9, x1b::value_t>(x, g); }
-KESTRANE_API void p2b_gradient_4(const double* x, double* g) { kit::gradient_of<18, x2b::value_fourth_t>(x, g); }
-KESTRANE_API void p2b_gradient_5(const double* x, double* g) { kit::gradient_of<18, x2b::value_fifth_t>(x, g); }
-KESTRANE_API void sapt_gradient(const double* x, double* g) { kit::gradient_of<18, x2b::sapt_s_t>(x, g); }
-KESTRANE_API void sapt_sr_gradient(const double* x, double* g) { kit::gradient_of<18, x2b::sapt_sr_t>(x, g); }
-KESTRANE_API void sapt_lr_gradient(const double* x, double* g) { kit::gradient_of<18, x2b::sapt_lr_t>(x, g); }
+KESTRANE_API void p1b_gradient(const double* x, double* g) { kit::gradient_of<monomer, x1b::value_t>(x, g); }
+KESTRANE_API void p2b_gradient_4(const double* x, double* g) { kit::gradient_of<dimer, x2b::value_fourth_t>(x, g); }
+KESTRANE_API void p2b_gradient_5(const double* x, double* g) { kit::gradient_of<dimer, x2b::value_fifth_t>(x, g); }
+KESTRANE_API void sapt_gradient(const double* x, double* g) { kit::gradient_of<dimer, x2b::sapt_s_t>(x, g); }
+KESTRANE_API void sapt_sr_gradient(const double* x, double* g) { kit::gradient_of<dimer, x2b::sapt_sr_t>(x, g); }
+KESTRANE_API void sapt_lr_gradient(const double* x, double* g) { kit::gradient_of<dimer, x2b::sapt_lr_t>(x, g); }
 
 // Hessians from one recorded reverse-mode evaluation.
-KESTRANE_API void p1b_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<9, x1b::value_t>(x, h); }
-KESTRANE_API void p2b_hessian_4_rev(const double* x, double* h) { kit::hessian_rev_of<18, x2b::value_fourth_t>(x, h); }
+KESTRANE_API void p1b_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<monomer, x1b::value_t>(x, h); }
+KESTRANE_API void p2b_hessian_4_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::value_fourth_t>(x, h); }
 KESTRANE_API void p2b_hessian_5_rev(const double* x, double* h)
 {
-    kit::hessian_rev_of<18, x2b::value_fifth_t, kit::Mirror::lower>(x, h);
+    kit::hessian_rev_of<dimer, x2b::value_fifth_t, kit::Mirror::lower>(x, h);
 }
-KESTRANE_API void sapt_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<18, x2b::sapt_s_t>(x, h); }
-KESTRANE_API void sapt_sr_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<18, x2b::sapt_sr_t>(x, h); }
-KESTRANE_API void sapt_lr_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<18, x2b::sapt_lr_t>(x, h); }
+KESTRANE_API void sapt_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::sapt_s_t>(x, h); }
+KESTRANE_API void sapt_sr_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::sapt_sr_t>(x, h); }
+KESTRANE_API void sapt_lr_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::sapt_lr_t>(x, h); }
 
 // Hessians in second-order dual numbers, one evaluation per pair of coordinates.
-KESTRANE_API void p1b_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<9, x1b::value_t>(x, h); }
-KESTRANE_API void p2b_hessian_4_fwd(const double* x, double* h) { kit::hessian_fwd_of<18, x2b::value_fourth_t>(x, h); }
-KESTRANE_API void p2b_hessian_5_fwd(const double* x, double* h) { kit::hessian_fwd_of<18, x2b::value_fifth_t>(x, h); }
-KESTRANE_API void sapt_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<18, x2b::sapt_s_t>(x, h); }
-KESTRANE_API void sapt_sr_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<18, x2b::sapt_sr_t>(x, h); }
-KESTRANE_API void sapt_lr_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<18, x2b::sapt_lr_t>(x, h); }
+KESTRANE_API void p1b_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<monomer, x1b::value_t>(x, h); }
+KESTRANE_API void p2b_hessian_4_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::value_fourth_t>(x, h); }
+KESTRANE_API void p2b_hessian_5_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::value_fifth_t>(x, h); }
+KESTRANE_API void sapt_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::sapt_s_t>(x, h); }
+KESTRANE_API void sapt_sr_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::sapt_sr_t>(x, h); }
+KESTRANE_API void sapt_lr_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::sapt_lr_t>(x, h); }
 
 } // extern "C"

@@ -37,14 +37,14 @@ void cart_to_vars_t(const T* xyz, T* v)
 template <typename T>
 T value_t(const T* xyz)
 {
-    T v[3];
+    T v[num_vars];
     cart_to_vars_t(xyz, v);
 
     T e = T(0);
-    T mono[49];
+    T mono[num_linear_params];
     eval_t(v, mono);
     // Strictly left to right from +0: the reference values depend on it.
-    for (int i = 0; i < 49; ++i) {
+    for (int i = 0; i < num_linear_params; ++i) {
         e = e + T(poly[i]) * mono[i];
     }
     return e;

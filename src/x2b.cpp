@@ -77,7 +77,7 @@ void cart_to_vars(const T* xyz, T* v, T& s, const RangeFactors& k)
         double d0;
         double k;
     };
-    const Pair pairs[15] = {
+    const Pair pairs[num_vars] = {
         {c_a, o1_a, false, d0_intra_CO, k.co_intra},  {c_a, o2_a, false, d0_intra_CO, k.co_intra},
         {o1_a, o2_a, false, d0_intra_OO, k.oo_intra}, {c_b, o1_b, false, d0_intra_CO, k.co_intra},
         {c_b, o2_b, false, d0_intra_CO, k.co_intra},  {o1_b, o2_b, false, d0_intra_OO, k.oo_intra},
@@ -87,7 +87,7 @@ void cart_to_vars(const T* xyz, T* v, T& s, const RangeFactors& k)
         {o1_a, o2_b, true, d0_inter_OO, k.oo_inter},  {o2_a, o1_b, true, d0_inter_OO, k.oo_inter},
         {o2_a, o2_b, true, d0_inter_OO, k.oo_inter},
     };
-    for (int n = 0; n < 15; ++n) {
+    for (int n = 0; n < num_vars; ++n) {
         const Pair& p = pairs[n];
         // The non-template overload for plain doubles, the template otherwise.
         const T r = kit::distance(p.first, p.second);
@@ -115,13 +115,15 @@ void cart_to_vars_fifth_t(const T* xyz, T* v, T& s)
 template <typename T>
 T value_fourth_t(const T* xyz)
 {
-    return detail::energy<596, T, cart_to_vars_fourth_t<T>, eval_fourth_t<T>>(xyz, poly_fourth);
+    return detail::energy<num_linear_params_fourth, T, cart_to_vars_fourth_t<T>, eval_fourth_t<T>>(
+        xyz, poly_fourth);
 }
 
 template <typename T>
 T value_fifth_t(const T* xyz)
 {
-    return detail::energy<2269, T, cart_to_vars_fifth_t<T>, eval_fifth_t<T>>(xyz, poly_fifth);
+    return detail::energy<num_linear_params_fifth, T, cart_to_vars_fifth_t<T>, eval_fifth_t<T>>(
+        xyz, poly_fifth);
 }
 
 double f_switch(const double* xyz) { return f_switch_t<double>(xyz); }

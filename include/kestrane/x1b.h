@@ -20,7 +20,7 @@ constexpr int num_linear_params = 49;
 constexpr int num_nonlinear_params = 2;
 
 // Coefficients (kcal/mol) of the monomials of eval_t, index for index.
-constexpr double poly[49] = {
+constexpr double poly[num_linear_params] = {
     484.1047260763718, 1103.704424372119, -1726.487379953372, -1175.337123599199,
     -770.432159450065, -434.2418290868871, 943.3902933745533, 756.4456845015286,
     546.6618184056481, 529.3320525004016, 910.3036646183365, 507.7662303188253,
