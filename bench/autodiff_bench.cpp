@@ -3,6 +3,8 @@
 // like a two-body energy (distances, Morse-type variables, a polynomial).
 #include <kestrane/autodiff/autodiff.h>
 
+#include "worked.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,8 +19,7 @@ using D1 = Dual<double, double>;
 using D2 = Dual<D1, D1>;
 using V = Variable<double>;
 
-const double dimer[18] = {0.0, 0.0,  0.0, 1.16, 0.02, 0.0,  -1.16, 0.0,  -0.03,
-                          0.1, 0.05, 3.2, 0.0,  1.1,  3.4, 0.2,   -1.2, 3.0};
+using worked::pair_near;
 
 // 15 distances -> 15 variables -> 600 products of four variables: about
 // 2,600 operations.
@@ -64,7 +65,7 @@ void BM_Gradient(benchmark::State& state)
 {
     for (auto _ : state) {
         Eigen::Array<R1, -1, 1> x(18);
-        for (int i = 0; i < 18; ++i) x[i] = dimer[i];
+        for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
         const auto f = [](const Eigen::Array<R1, -1, 1>& v) {
             R1 y[18];
             for (int i = 0; i < 18; ++i) y[i] = v[i];
@@ -81,7 +82,7 @@ void BM_HessianForward(benchmark::State& state)
 {
     for (auto _ : state) {
         Eigen::Matrix<D2, -1, 1> x(18);
-        for (int i = 0; i < 18; ++i) x[i] = dimer[i];
+        for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
         const auto f = [](const Eigen::Matrix<D2, -1, 1>& v) {
             D2 y[18];
             for (int i = 0; i < 18; ++i) y[i] = v[i];
@@ -101,7 +102,7 @@ void BM_HessianReverse(benchmark::State& state)
 {
     for (auto _ : state) {
         Eigen::Matrix<V, -1, 1> x(18);
-        for (int i = 0; i < 18; ++i) x[i] = dimer[i];
+        for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
         V e;
         {
             V y[18];
@@ -119,7 +120,7 @@ BENCHMARK(BM_HessianReverse)->Unit(benchmark::kMicrosecond);
 void BM_HessianReverseSweepsOnly(benchmark::State& state)
 {
     Eigen::Matrix<V, -1, 1> x(18);
-    for (int i = 0; i < 18; ++i) x[i] = dimer[i];
+    for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
     V e;
     {
         V y[18];

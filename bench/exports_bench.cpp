@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "kestrane.h"
+#include "worked.h"
 
 namespace {
 
-const double pair[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
-                         0.31, 0.22, 3.62, 1.12, 0.93, 3.95, -0.61, -0.43, 3.31};
+const double* const pair = worked::pair_near;
 
 template <double (*Energy)(const double*)>
 void energy(benchmark::State& state)

@@ -9,7 +9,7 @@
 
 #include <kestrane/autodiff/autodiff.h>
 
-#include <kestrane/poly-2b.h>
+#include <kestrane/x2b.h>
 
 namespace {
 
@@ -22,8 +22,8 @@ using Var = autodiff::reverse::detail::Variable<double>;
 template <typename T, int N, void (*Eval)(T*, T*)>
 void run(benchmark::State& state)
 {
-    std::array<T, 15> x;
-    for (int j = 0; j < 15; ++j) {
+    std::array<T, x2b::num_vars> x;
+    for (int j = 0; j < x2b::num_vars; ++j) {
         x[j] = T(std::exp(-0.1 * j) / (1.0 + j)); // typical two-body variables: positive, below 1
     }
     std::vector<T> mono(N);
@@ -37,13 +37,13 @@ void run(benchmark::State& state)
 template <typename T>
 void BM_eval_fourth(benchmark::State& state)
 {
-    run<T, 596, x2b::eval_fourth_t<T>>(state);
+    run<T, x2b::num_linear_params_fourth, x2b::eval_fourth_t<T>>(state);
 }
 
 template <typename T>
 void BM_eval_fifth(benchmark::State& state)
 {
-    run<T, 2269, x2b::eval_fifth_t<T>>(state);
+    run<T, x2b::num_linear_params_fifth, x2b::eval_fifth_t<T>>(state);
 }
 
 BENCHMARK_TEMPLATE(BM_eval_fourth, double);

@@ -5,12 +5,11 @@
 
 #include "numbers.h"
 #include <kestrane/sapt-s.h>
+#include "worked.h"
 
 namespace {
 
-// T shape: A along x at the origin, B along z at 4 A.
-const double t_shape[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
-                            0, 0, 4, 0, 0, 5.16, 0, 0, 2.84};
+using worked::t_shape;
 
 template <double (*F)(const double*)>
 void BM_SaptDouble(benchmark::State& state)

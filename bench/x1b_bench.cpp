@@ -2,10 +2,11 @@
 
 #include "kestrane.h"
 #include <kestrane/x1b.h>
+#include "worked.h"
 
 namespace {
 
-const double molecule[9] = {0.1, 0.05, 0, 1.2, 0.1, 0, -1.1, -0.2, 0.05};
+const double* const molecule = worked::bent_molecule;
 
 void BM_p1b(benchmark::State& state)
 {

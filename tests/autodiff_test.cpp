@@ -3,11 +3,11 @@
 // drivers, graph lifetime and concurrent reverse Hessians.
 #include <kestrane/autodiff/autodiff.h>
 
+#include "worked.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -25,12 +25,7 @@ using D1 = Dual<double, double>;
 using D2 = Dual<D1, D1>;
 using V = Variable<double>;
 
-std::uint64_t bits(double x)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+using worked::bits;
 
 // Derivative parts agree with closed forms up to a few ulps: each type has
 // its own association of the chain and product rules.
@@ -644,8 +639,7 @@ T coupled(const T* x)
     return sum;
 }
 
-const double dimer[18] = {0.0,  0.0,  0.0,  1.16, 0.02, 0.0,  -1.16, 0.0,  -0.03,
-                          0.1,  0.05, 3.2,  0.0,  1.1,  3.4, 0.2,   -1.2, 3.0};
+using worked::pair_near;
 
 Eigen::MatrixXd reverse_hessian_of_coupled(const Eigen::Matrix<V, -1, 1>& x, Eigen::VectorXd& g)
 {
@@ -663,8 +657,8 @@ TEST(AutodiffDrivers, ReverseAgreesWithForwardOn18Coordinates)
     Eigen::Matrix<D2, -1, 1> xd(18);
     Eigen::Matrix<V, -1, 1> xv(18);
     for (int i = 0; i < 18; ++i) {
-        xd[i] = dimer[i];
-        xv[i] = dimer[i];
+        xd[i] = pair_near[i];
+        xv[i] = pair_near[i];
     }
     int calls = 0;
     const auto f = [&calls](const Eigen::Matrix<D2, -1, 1>& v) {
@@ -697,7 +691,7 @@ TEST(AutodiffDrivers, ReverseAgreesWithForwardOn18Coordinates)
 TEST(AutodiffConcurrency, ReverseHessiansOnManyThreadsMatchSerial)
 {
     Eigen::Matrix<V, -1, 1> x(18);
-    for (int i = 0; i < 18; ++i) x[i] = dimer[i];
+    for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
     Eigen::VectorXd g_serial;
     const Eigen::MatrixXd h_serial = reverse_hessian_of_coupled(x, g_serial);
 

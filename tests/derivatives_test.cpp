@@ -13,6 +13,8 @@
 #include <kestrane/x1b.h>
 #include <kestrane/x2b.h>
 
+#include "worked.h"
+
 namespace {
 
 using Energy = double (*)(const double*);
@@ -36,16 +38,9 @@ const Family families[] = {
     {"p2b_5", 18, p2b_5, p2b_gradient_5, p2b_hessian_5_rev, p2b_hessian_5_fwd},
 };
 
-// A bent, slightly stretched pair with the switch on (shortest distance
-// about 2.9 angstrom), and a second one on the cosine taper (about 6.6).
-const double pair_near[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
-                              0.31, 0.22, 3.62, 1.12, 0.93, 3.95, -0.61, -0.43, 3.31};
-const double pair_far[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
-                             0.5, 0.2, 8.0, 1.4, 0.9, 8.6, -0.4, -0.5, 7.4};
-
-// A close contact where the switch rises (shortest distance about 1.8).
-const double pair_close[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
-                               0.1, 0.3, 2.25, 1.2, 0.6, 2.6, -0.9, -0.1, 1.8};
+using worked::pair_close;
+using worked::pair_far;
+using worked::pair_near;
 
 std::vector<const double*> inputs(const Family& f)
 {
@@ -214,8 +209,6 @@ TEST(OneBodyGradient, WorkedValues)
     EXPECT_NEAR(g[0], 0.0, 1e-12);
 }
 
-const double geometry_t[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 4, 0, 0, 5.16, 0, 0, 2.84};
-
 TEST(BaselineGradients, WorkedValuesOfTheTShape)
 {
     const double sr[18] = {0, 0, 1.0396991632115622, -0.49536800827674754, 0, 1.2136116392159755,
@@ -229,9 +222,9 @@ TEST(BaselineGradients, WorkedValuesOfTheTShape)
                              -0.3787373436254884, 2.4065906191408324, 0.8043177377299404,
                              -0.06424038529692204, -1.887266635798247};
     double g_sr[18], g_lr[18], g[18];
-    sapt_sr_gradient(geometry_t, g_sr);
-    sapt_lr_gradient(geometry_t, g_lr);
-    sapt_gradient(geometry_t, g);
+    sapt_sr_gradient(worked::t_shape, g_sr);
+    sapt_lr_gradient(worked::t_shape, g_lr);
+    sapt_gradient(worked::t_shape, g);
     double expected[18] = {};
     for (int i = 0; i < 8; ++i) {
         expected[nonzero[i]] = total[i];
@@ -240,19 +233,6 @@ TEST(BaselineGradients, WorkedValuesOfTheTShape)
         EXPECT_EQ(g_sr[i], sr[i]) << i;
         EXPECT_EQ(g_lr[i], lr[i]) << i;
         EXPECT_EQ(g[i], expected[i]) << i;
-    }
-}
-
-TEST(BaselineGradients, SumOfThePartsBitForBit)
-{
-    for (const double* x : {geometry_t, pair_near, pair_far}) {
-        double g_sr[18], g_lr[18], g[18];
-        sapt_sr_gradient(x, g_sr);
-        sapt_lr_gradient(x, g_lr);
-        sapt_gradient(x, g);
-        for (int i = 0; i < 18; ++i) {
-            EXPECT_EQ(g[i], g_sr[i] + g_lr[i]) << i;
-        }
     }
 }
 

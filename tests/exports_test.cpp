@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kestrane.h"
+#include "worked.h"
 
 namespace {
 
@@ -113,28 +114,11 @@ TEST(Exports, SizesAndBanner)
     EXPECT_EQ(lib.get<Version>("get_version")(), banner) << "one banner, one address";
 }
 
-const double geometry_t[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 4, 0, 0, 5.16, 0, 0, 2.84};
-const double geometry_parallel[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
-                                      0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5};
-const double geometry_collinear[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
-                                       6, 0, 0, 7.16, 0, 0, 4.84, 0, 0};
-
 TEST(Exports, OneBodyEnergyOfTheWorkedGeometries)
 {
-    struct Row {
-        const double* xyz;
-        double a, b;
-    };
-    // B's coordinate differences come out one unit in the last place above
-    // A's in the T and collinear geometries, hence the different energies.
-    const Row rows[] = {
-        {geometry_t, 0.012553561248182632, 0.012553561248068945},
-        {geometry_parallel, 0.012553561248182632, 0.012553561248182632},
-        {geometry_collinear, 0.012553561248182632, 0.012553561248068945},
-    };
-    for (const Row& r : rows) {
-        EXPECT_EQ(p1b(r.xyz), r.a);
-        EXPECT_EQ(p1b(r.xyz + 9), r.b);
+    for (const worked::Pair& w : worked::pairs) {
+        EXPECT_EQ(p1b(w.xyz), w.p1b_a) << w.name;
+        EXPECT_EQ(p1b(w.xyz + 9), w.p1b_b) << w.name;
     }
 }
 

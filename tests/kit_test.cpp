@@ -1,9 +1,11 @@
 #include <kestrane/kit.h>
 
 #include "numbers.h"
+#include "worked.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,29 +34,17 @@ TEST(Distance, WorkedValuesInEitherOrder)
     }
 }
 
-// Molecule A lies on the x axis; molecule B varies.
-double pair_with(const double (&b)[9], double (&x)[18])
-{
-    const double a[9] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0};
-    for (int i = 0; i < 9; ++i) {
-        x[i] = a[i];
-        x[9 + i] = b[i];
-    }
-    return kit::distance_short_t<double>(x);
-}
-
 TEST(DistanceShort, WorkedGeometries)
 {
-    double x[18];
-    EXPECT_EQ(pair_with({0, 0, 4, 0, 0, 5.16, 0, 0, 2.84}, x), 2.84);
-    EXPECT_EQ(pair_with({0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5}, x), 3.5);
-    EXPECT_EQ(pair_with({6, 0, 0, 7.16, 0, 0, 4.84, 0, 0}, x), 3.6799999999999997);
+    EXPECT_EQ(kit::distance_short_t<double>(worked::t_shape), 2.84);
+    EXPECT_EQ(kit::distance_short_t<double>(worked::parallel), 3.5);
+    EXPECT_EQ(kit::distance_short_t<double>(worked::collinear), 3.6799999999999997);
 }
 
 TEST(DistanceShort, NaNReplacesNothingButTheFirstPair)
 {
     double x[18];
-    pair_with({0, 0, 4, 0, 0, 5.16, 0, 0, 2.84}, x);
+    std::copy(worked::t_shape, worked::t_shape + 18, x);
     x[3] = nan_value; // O1_A
     EXPECT_EQ(kit::distance_short_t<double>(x), 2.84);
     x[3] = 1.16;
@@ -66,8 +56,7 @@ TEST(DistanceShort, TiesKeepTheFirstPairsDerivatives)
 {
     // Parallel pair: C_A-C_B, O1_A-O1_B and O2_A-O2_B all 3.5 apart; the
     // result carries the C_A-C_B distance's derivatives alone.
-    double x[18];
-    pair_with({0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5}, x);
+    const double* x = worked::parallel;
     for (int seeded = 0; seeded < 18; ++seeded) {
         kit::real1 y[18];
         kit::dual2 z[18];
@@ -108,8 +97,7 @@ TEST(Distance, CoincidentPointsPerNumberType)
 
 TEST(DistanceShort, LikeAtomPermutationsKeepTheValue)
 {
-    double x[18];
-    pair_with({0.3, -0.2, 3.1, 0.9, 0.7, 3.9, -0.4, -1.0, 2.4}, x);
+    const double* x = worked::pair_near;
     const double reference = kit::distance_short_t<double>(x);
     // Atom order under the eight like-atom permutations.
     const int perms[8][6] = {

@@ -5,8 +5,6 @@
 // for bit whatever their order of images and factors.
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +15,8 @@
 #include <kestrane/autodiff/autodiff.h>
 
 #include <kestrane/poly-2b.h>
+
+#include "worked.h"
 
 namespace {
 
@@ -177,12 +177,7 @@ std::vector<double> fifth(Vars x)
     return mono;
 }
 
-std::uint64_t bits(double d)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
+using worked::bits;
 
 TEST(Poly2b, EveryEntryIsItsOrbitSum)
 {

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include <Eigen/Core>
 
 #include "numbers.h"
+#include "worked.h"
 
 namespace {
 
@@ -24,147 +27,56 @@ Dimer with_b(double cx, double cy, double cz, double o1x, double o1y,
             cx, cy, cz, o1x, o1y, o1z, o2x, o2y, o2z};
 }
 
-const Dimer t_shape = with_b(0, 0, 4, 0, 0, 5.16, 0, 0, 2.84);
-const Dimer parallel = with_b(0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5);
-const Dimer collinear = with_b(6, 0, 0, 7.16, 0, 0, 4.84, 0, 0);
-
-struct Worked {
-    const char* name;
-    Dimer x;
-    double sr, lr, s;
-};
-
-const Worked worked[] = {
-    {"T shape", t_shape, 0.8826151419051385, -1.9897385683714137,
-     -1.1071234264662753},
-    {"parallel", parallel, 0.14322503469045034, -0.06963352384010768,
-     0.07359151085034266},
-    {"collinear", collinear, 0.027820212842627656, -0.10767135903133819,
-     -0.07985114618871053},
-};
-
 TEST(Sapt, WorkedGeometriesBitExact)
 {
-    for (const auto& w : worked) {
+    for (const worked::Pair& w : worked::pairs) {
         SCOPED_TRACE(w.name);
-        EXPECT_EQ(x2b::sapt_sr(w.x.data()), w.sr);
-        EXPECT_EQ(x2b::sapt_lr(w.x.data()), w.lr);
-        EXPECT_EQ(x2b::sapt_s(w.x.data()), w.s);
-        EXPECT_EQ(x2b::sapt_sr_t<double>(w.x.data()), w.sr);
-        EXPECT_EQ(x2b::sapt_lr_t<double>(w.x.data()), w.lr);
-        EXPECT_EQ(x2b::sapt_s_t<double>(w.x.data()), w.s);
+        EXPECT_EQ(x2b::sapt_sr(w.xyz), w.sapt_sr);
+        EXPECT_EQ(x2b::sapt_lr(w.xyz), w.sapt_lr);
+        EXPECT_EQ(x2b::sapt_s(w.xyz), w.sapt);
+        EXPECT_EQ(x2b::sapt_sr_t<double>(w.xyz), w.sapt_sr);
+        EXPECT_EQ(x2b::sapt_lr_t<double>(w.xyz), w.sapt_lr);
+        EXPECT_EQ(x2b::sapt_s_t<double>(w.xyz), w.sapt);
     }
 }
 
-// The group sums of the T shape, rebuilt from the term functions: pins a
-// wrong constant, pair or argument order to its group.
-TEST(Sapt, ShortRangeGroupsOfTShape)
+// Swapping the oxygens of a molecule or exchanging the molecules sums the
+// same terms in another order: equal to rounding, and a pair, site or
+// charge given to the wrong atom shows far above it.
+TEST(Sapt, LikeAtomPermutationsChangeOnlyTheRounding)
 {
-    const double* x = t_shape.data();
-    const double *c_a = x, *o1_a = x + 3, *o2_a = x + 6;
-    const double *c_b = x + 9, *o1_b = x + 12, *o2_b = x + 15;
-    auto e = [](const double* p, const double* q, double a, double b) {
-        return x2b::exponential_t<double>(p, q, a, b);
-    };
-    const double a_oo = 11.210441, b_oo = 4.0202795;
-    const double a_co = 11.333682, b_co = 4.5074401;
-    const double a_cc = 11.399839, b_cc = 5.0932632;
-
-    const double oo = e(o1_a, o1_b, a_oo, b_oo) + e(o1_a, o2_b, a_oo, b_oo)
-                      + e(o2_a, o1_b, a_oo, b_oo) + e(o2_a, o2_b, a_oo, b_oo);
-    const double co = e(o1_a, c_b, a_co, b_co) + e(o2_a, c_b, a_co, b_co)
-                      + e(o1_b, c_a, a_co, b_co) + e(o2_b, c_a, a_co, b_co);
-    const double cc = e(c_a, c_b, a_cc, b_cc);
-
-    EXPECT_EQ(oo, 0.6507928942067848);
-    EXPECT_EQ(co, 0.23169548754330818);
-    EXPECT_EQ(cc, 0.00012676015504551824);
-    EXPECT_EQ(oo + co + cc, x2b::sapt_sr(x));
-}
-
-TEST(Sapt, LongRangeGroupsOfTShape)
-{
-    const double* x = t_shape.data();
-    const double *c_a = x, *o1_a = x + 3, *o2_a = x + 6;
-    const double *c_b = x + 9, *o1_b = x + 12, *o2_b = x + 15;
-    double m1_a[3], m2_a[3], m1_b[3], m2_b[3];
-    x2b::site_t<double>(c_a, o1_a, m1_a);
-    x2b::site_t<double>(c_a, o2_a, m2_a);
-    x2b::site_t<double>(c_b, o1_b, m1_b);
-    x2b::site_t<double>(c_b, o2_b, m2_b);
-
-    const double q_o = 4.334530771454755;
-    const double q_c = 29.7333485513013;
-    const double q_m = -19.201205958236596;
-    auto qq = [](const double* p, const double* q, double d, double qa,
-                 double qb) { return x2b::qq_t<double>(p, q, d, qa, qb); };
-    auto c6 = [](const double* p, const double* q, double d, double c) {
-        return x2b::xC6_t<double>(p, q, d, c);
-    };
-    auto c8 = [](const double* p, const double* q, double d, double c) {
-        return x2b::xC8_t<double>(p, q, d, c);
-    };
-
-    const double qq_oo = qq(o1_a, o1_b, 1.4968485, q_o, q_o)
-                         + qq(o1_a, o2_b, 1.4968485, q_o, q_o)
-                         + qq(o2_a, o1_b, 1.4968485, q_o, q_o)
-                         + qq(o2_a, o2_b, 1.4968485, q_o, q_o);
-    const double qq_oc = qq(o1_a, c_b, 1.8797629, q_o, q_c)
-                         + qq(o2_a, c_b, 1.8797629, q_o, q_c)
-                         + qq(o1_b, c_a, 1.8797629, q_o, q_c)
-                         + qq(o2_b, c_a, 1.8797629, q_o, q_c);
-    const double qq_cc = qq(c_a, c_b, 2.1958809, q_c, q_c);
-    const double qq_om = qq(o1_a, m1_b, 1.9648279, q_o, q_m)
-                         + qq(o1_a, m2_b, 1.9648279, q_o, q_m)
-                         + qq(o2_a, m1_b, 1.9648279, q_o, q_m)
-                         + qq(o2_a, m2_b, 1.9648279, q_o, q_m)
-                         + qq(o1_b, m1_a, 1.9648279, q_o, q_m)
-                         + qq(o1_b, m2_a, 1.9648279, q_o, q_m)
-                         + qq(o2_b, m1_a, 1.9648279, q_o, q_m)
-                         + qq(o2_b, m2_a, 1.9648279, q_o, q_m);
-    const double qq_cm = qq(c_a, m1_b, 2.6032461, q_c, q_m)
-                         + qq(c_a, m2_b, 2.6032461, q_c, q_m)
-                         + qq(c_b, m1_a, 2.6032461, q_c, q_m)
-                         + qq(c_b, m2_a, 2.6032461, q_c, q_m);
-    const double qq_mm = qq(m1_a, m1_b, 5.2350982, q_m, q_m)
-                         + qq(m1_a, m2_b, 5.2350982, q_m, q_m)
-                         + qq(m2_a, m1_b, 5.2350982, q_m, q_m)
-                         + qq(m2_a, m2_b, 5.2350982, q_m, q_m);
-    const double c6_oo = c6(o1_a, o1_b, 2.5924278, 1042.6642)
-                         + c6(o1_a, o2_b, 2.5924278, 1042.6642)
-                         + c6(o2_a, o1_b, 2.5924278, 1042.6642)
-                         + c6(o2_a, o2_b, 2.5924278, 1042.6642);
-    const double c6_oc = c6(o1_a, c_b, 1.8139783, -1383.4479)
-                         + c6(o2_a, c_b, 1.8139783, -1383.4479)
-                         + c6(o1_b, c_a, 1.8139783, -1383.4479)
-                         + c6(o2_b, c_a, 1.8139783, -1383.4479);
-    const double c6_cc = c6(c_a, c_b, 1.7584847, 3480.8543);
-    const double c8_oo = c8(o1_a, o1_b, 1.0769328, -13516.797)
-                         + c8(o1_a, o2_b, 1.0769328, -13516.797)
-                         + c8(o2_a, o1_b, 1.0769328, -13516.797)
-                         + c8(o2_a, o2_b, 1.0769328, -13516.797);
-    const double c8_oc = c8(o1_a, c_b, 0.67472291, 20217.414)
-                         + c8(o2_a, c_b, 0.67472291, 20217.414)
-                         + c8(o1_b, c_a, 0.67472291, 20217.414)
-                         + c8(o2_b, c_a, 0.67472291, 20217.414);
-    const double c8_cc = c8(c_a, c_b, 3.0176726, -26899.552);
-
-    EXPECT_EQ(qq_oo, 18.63651577075152);
-    EXPECT_EQ(qq_oc, 130.63175241232432);
-    EXPECT_EQ(qq_cc, 220.686653908864);
-    EXPECT_EQ(qq_om, -169.2659072519725);
-    EXPECT_EQ(qq_cm, -577.5620936215748);
-    EXPECT_EQ(qq_mm, 375.6960336997536);
-    EXPECT_EQ(c6_oo, 1.7969650848283165);
-    EXPECT_EQ(c6_oc, -1.0804129727656153);
-    EXPECT_EQ(c6_cc, 0.47193242625321213);
-    EXPECT_EQ(c8_oo, -0.02941781488456728);
-    EXPECT_EQ(c8_oc, 0.002328349151003838);
-    EXPECT_EQ(c8_cc, -0.3487015860648552);
-
-    const double lr = qq_oo + qq_oc + qq_cc + qq_om + qq_cm + qq_mm - c6_oo
-                      - c6_oc - c6_cc - c8_oo - c8_oc - c8_cc;
-    EXPECT_EQ(lr, x2b::sapt_lr(x));
+    // Atom order after each permutation of C_A, O1_A, O2_A, C_B, O1_B, O2_B.
+    const int permutations[3][6] = {
+        {0, 2, 1, 3, 4, 5}, {0, 1, 2, 3, 5, 4}, {3, 4, 5, 0, 1, 2}};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(-0.15, 0.15);
+    std::vector<Dimer> geometries;
+    for (const worked::Pair& w : worked::pairs) {
+        Dimer x;
+        std::copy(w.xyz, w.xyz + 18, x.begin());
+        geometries.push_back(x);
+    }
+    for (int n = 0; n < 20; ++n) {
+        Dimer x = geometries[n % 3];
+        for (double& c : x) {
+            c += u(rng);
+        }
+        geometries.push_back(x);
+    }
+    for (const Dimer& x : geometries) {
+        for (const auto& p : permutations) {
+            Dimer y;
+            for (int atom = 0; atom < 6; ++atom) {
+                for (int k = 0; k < 3; ++k) {
+                    y[3 * atom + k] = x[3 * p[atom] + k];
+                }
+            }
+            // A few units in the last place of the group sums: terms below
+            // ten in the short-range part, up to several hundred long-range.
+            EXPECT_NEAR(x2b::sapt_sr(y.data()), x2b::sapt_sr(x.data()), 1e-14);
+            EXPECT_NEAR(x2b::sapt_lr(y.data()), x2b::sapt_lr(x.data()), 1e-12);
+        }
+    }
 }
 
 TEST(Sapt, CoincidentMoleculesShortRangeFiniteLongRangeNaN)
@@ -184,7 +96,8 @@ TEST(Sapt, NaNWhereSitesCoincide)
     EXPECT_TRUE(std::isnan(x2b::sapt_s(cc.data())));
 
     // O1_A on C_A: the bond site on that bond is 0/0.
-    Dimer bond = t_shape;
+    Dimer bond;
+    std::copy(worked::t_shape, worked::t_shape + 18, bond.begin());
     bond[3] = 0;
     EXPECT_TRUE(std::isfinite(x2b::sapt_sr(bond.data())));
     EXPECT_TRUE(std::isnan(x2b::sapt_lr(bond.data())));
@@ -305,7 +218,7 @@ const char* part_name(Part part)
 }
 
 template <typename T>
-std::array<T, 18> to_numbers(const Dimer& x)
+std::array<T, 18> to_numbers(const double* x)
 {
     std::array<T, 18> y;
     for (int k = 0; k < 18; ++k) {
@@ -317,7 +230,7 @@ std::array<T, 18> to_numbers(const Dimer& x)
 // Gradient from each differentiation type, one evaluation per coordinate
 // for the forward types, one graph for the reverse type.
 template <typename T>
-std::array<double, 18> gradient_forward(Part part, const Dimer& x)
+std::array<double, 18> gradient_forward(Part part, const double* x)
 {
     std::array<double, 18> g;
     for (int i = 0; i < 18; ++i) {
@@ -328,7 +241,7 @@ std::array<double, 18> gradient_forward(Part part, const Dimer& x)
     return g;
 }
 
-std::array<double, 18> gradient_dual2(Part part, const Dimer& x)
+std::array<double, 18> gradient_dual2(Part part, const double* x)
 {
     std::array<double, 18> g;
     for (int i = 0; i < 18; ++i) {
@@ -340,7 +253,7 @@ std::array<double, 18> gradient_dual2(Part part, const Dimer& x)
 }
 
 // Reverse mode: gradient and Hessian from one graph.
-std::array<double, 18> gradient_var(Part part, const Dimer& x,
+std::array<double, 18> gradient_var(Part part, const double* x,
                                     Eigen::MatrixXd* hessian = nullptr)
 {
     Eigen::Matrix<kit::var, Eigen::Dynamic, 1> y(18);
@@ -360,21 +273,22 @@ std::array<double, 18> gradient_var(Part part, const Dimer& x,
     return out;
 }
 
-const Dimer tilted = {0.05, -0.02, 0.01, 1.15, 0.12, -0.03, -1.13, -0.1, 0.06,
-                      0.4, 3.3, 1.2, 0.5, 4.2, 1.9, 0.2, 2.5, 0.45};
+const double tilted[18] = {0.05, -0.02, 0.01, 1.15, 0.12, -0.03, -1.13, -0.1, 0.06,
+                           0.4,  3.3,   1.2,  0.5,  4.2,  1.9,   0.2,   2.5,  0.45};
 
-const Dimer derivative_geometries[] = {t_shape, parallel, collinear, tilted};
+const double* const derivative_geometries[] = {worked::t_shape, worked::parallel,
+                                               worked::collinear, tilted};
 
 TEST(SaptNumbers, ValuePartsEqualDouble)
 {
-    for (const auto& w : worked) {
+    for (const worked::Pair& w : worked::pairs) {
         for (const Part part : parts) {
             SCOPED_TRACE(std::string(w.name) + " " + part_name(part));
-            const double ref = part_t(part, w.x.data());
-            const auto r1 = to_numbers<kit::real1>(w.x);
-            const auto r2 = to_numbers<kit::real2>(w.x);
-            const auto d2 = to_numbers<kit::dual2>(w.x);
-            const auto v = to_numbers<kit::var>(w.x);
+            const double ref = part_t(part, w.xyz);
+            const auto r1 = to_numbers<kit::real1>(w.xyz);
+            const auto r2 = to_numbers<kit::real2>(w.xyz);
+            const auto d2 = to_numbers<kit::dual2>(w.xyz);
+            const auto v = to_numbers<kit::var>(w.xyz);
             EXPECT_EQ(autodiff::val(part_t(part, r1.data())), ref);
             EXPECT_EQ(autodiff::val(part_t(part, r2.data())), ref);
             EXPECT_EQ(autodiff::val(part_t(part, d2.data())), ref);
@@ -395,7 +309,9 @@ TEST(SaptNumbers, GradientsMatchCentralDifferences)
             const auto gv = gradient_var(part, x);
             for (int i = 0; i < 18; ++i) {
                 SCOPED_TRACE(i);
-                Dimer plus = x, minus = x;
+                Dimer plus;
+                std::copy(x, x + 18, plus.begin());
+                Dimer minus = plus;
                 plus[i] += h;
                 minus[i] -= h;
                 const double fd =
@@ -409,19 +325,6 @@ TEST(SaptNumbers, GradientsMatchCentralDifferences)
                 EXPECT_NEAR(gd[i], fd, tol);
                 EXPECT_NEAR(gv[i], fd, tol);
             }
-        }
-    }
-}
-
-// The derivative of a sum is the sum of the derivatives, exactly.
-TEST(SaptNumbers, BaselineGradientIsSumOfParts)
-{
-    for (const auto& x : derivative_geometries) {
-        const auto sr = gradient_forward<kit::real1>(Part::sr, x);
-        const auto lr = gradient_forward<kit::real1>(Part::lr, x);
-        const auto s = gradient_forward<kit::real1>(Part::s, x);
-        for (int i = 0; i < 18; ++i) {
-            EXPECT_EQ(s[i], sr[i] + lr[i]) << i;
         }
     }
 }

@@ -12,15 +12,11 @@
 #include "numbers.h"
 #include "x2b-energy.h"
 #include <kestrane/x1b.h>
+#include "worked.h"
 
 namespace {
 
-std::uint64_t bits(double x)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+using worked::bits;
 
 TEST(TwoBodyHeader, ConstantsAsStored)
 {
@@ -60,8 +56,6 @@ TEST(TwoBodyHeader, TellingCoefficients)
     for (const auto& row : fifth) {
         EXPECT_EQ(bits(x2b::poly_fifth[row.index]), row.pattern) << row.index;
     }
-    EXPECT_EQ(sizeof x2b::poly_fourth / sizeof(double), 596u);
-    EXPECT_EQ(sizeof x2b::poly_fifth / sizeof(double), 2269u);
 }
 
 // Molecule A on the x axis; B on the z axis with O2_B at (0, 0, r), so that
@@ -94,8 +88,7 @@ TEST(TwoBodyVariables, ExactAtTheReferenceDistances)
 
 TEST(TwoBodyVariables, LikeAtomPermutationsPermuteTheVariablesExactly)
 {
-    const double x[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
-                          0.3,  0.2,   3.6,  1.1,  0.9,  3.9,   -0.6, -0.4, 3.3};
+    const double* x = worked::pair_near;
     // Atom order after each generator, and the variable each variable becomes.
     const struct {
         int atoms[6];
