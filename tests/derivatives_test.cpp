@@ -1,9 +1,11 @@
 // Gradients and Hessians of the six energy families, through the exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -247,6 +249,50 @@ TEST(BaselineGradients, CoincidentCarbonsGiveNaN)
     sapt_sr_gradient(x, g);
     for (double v : g) {
         EXPECT_TRUE(std::isfinite(v)) << "the short-range part stays finite";
+    }
+}
+
+// Two atoms of one molecule at one point. A zero distance carries zero first
+// derivatives, so the one-body energy and gradient stay finite while its
+// Hessians are NaN; a carbon on an oxygen puts that bond's site of the
+// baseline at 0/0.
+TEST(Derivatives, CoincidentAtomsWithinAMolecule)
+{
+    enum Outcome { finite, nan_hessians, all_nan };
+    const struct {
+        const char* what;
+        int moved, onto;   // atoms of molecule A
+        Outcome outcome[6]; // p1b, sapt, sapt_sr, sapt_lr, p2b_4, p2b_5
+    } cases[] = {
+        {"O1_A on C_A", 1, 0, {nan_hessians, all_nan, finite, all_nan, all_nan, all_nan}},
+        {"O2_A on O1_A", 2, 1,
+         {nan_hessians, finite, finite, finite, nan_hessians, nan_hessians}},
+    };
+    for (const auto& c : cases) {
+        double x[18];
+        std::copy(pair_near, pair_near + 18, x);
+        std::copy(x + 3 * c.onto, x + 3 * c.onto + 3, x + 3 * c.moved);
+        for (int f = 0; f < 6; ++f) {
+            const Family& family = families[f];
+            const int n = family.n;
+            std::vector<double> g(n), rev(n * n), fwd(n * n);
+            family.gradient(x, g.data());
+            family.hessian_rev(x, rev.data());
+            family.hessian_fwd(x, fwd.data());
+            const Outcome expected = c.outcome[f];
+            const auto is = [&](double v, bool nan) { return nan ? std::isnan(v) : std::isfinite(v); };
+            const bool nan_first = expected == all_nan;
+            const bool nan_second = expected != finite;
+            SCOPED_TRACE(std::string(c.what) + ", " + family.name);
+            EXPECT_TRUE(is(family.energy(x), nan_first));
+            for (double v : g) {
+                EXPECT_TRUE(is(v, nan_first));
+            }
+            for (int k = 0; k < n * n; ++k) {
+                EXPECT_TRUE(is(rev[k], nan_second)) << k;
+                EXPECT_TRUE(is(fwd[k], nan_second)) << k;
+            }
+        }
     }
 }
 
