@@ -61,18 +61,32 @@ void BM_NodesBuildAndRelease(benchmark::State& state)
 }
 BENCHMARK(BM_NodesBuildAndRelease)->Arg(1 << 16);
 
+// The 18 coordinates of the pair as numbers of a differentiation vector.
+template <typename Vector>
+Vector coordinates()
+{
+    Vector x(18);
+    for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
+    return x;
+}
+
+// The energy of a differentiation vector, as the exports' model adapter
+// takes it: copied into a local array first.
+template <typename T, typename Vector>
+T energy_of(const Vector& v)
+{
+    T y[18];
+    for (int i = 0; i < 18; ++i) y[i] = v[i];
+    return energy(y);
+}
+
 void BM_Gradient(benchmark::State& state)
 {
+    using Vector = Eigen::Array<R1, -1, 1>;
     for (auto _ : state) {
-        Eigen::Array<R1, -1, 1> x(18);
-        for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
-        const auto f = [](const Eigen::Array<R1, -1, 1>& v) {
-            R1 y[18];
-            for (int i = 0; i < 18; ++i) y[i] = v[i];
-            return energy(y);
-        };
-        const Eigen::VectorXd g =
-            autodiff::detail::gradient(f, autodiff::detail::wrt(x), autodiff::detail::at(x));
+        Vector x = coordinates<Vector>();
+        const Eigen::VectorXd g = autodiff::detail::gradient(
+            energy_of<R1, Vector>, autodiff::detail::wrt(x), autodiff::detail::at(x));
         benchmark::DoNotOptimize(g.data());
     }
 }
@@ -80,35 +94,26 @@ BENCHMARK(BM_Gradient)->Unit(benchmark::kMicrosecond);
 
 void BM_HessianForward(benchmark::State& state)
 {
+    using Vector = Eigen::Matrix<D2, -1, 1>;
     for (auto _ : state) {
-        Eigen::Matrix<D2, -1, 1> x(18);
-        for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
-        const auto f = [](const Eigen::Matrix<D2, -1, 1>& v) {
-            D2 y[18];
-            for (int i = 0; i < 18; ++i) y[i] = v[i];
-            return energy(y);
-        };
+        Vector x = coordinates<Vector>();
         D2 u;
         Eigen::Matrix<D1, -1, 1> g;
-        const Eigen::MatrixXd h =
-            autodiff::detail::hessian(f, autodiff::detail::wrt(x), autodiff::detail::at(x), u, g);
+        const Eigen::MatrixXd h = autodiff::detail::hessian(
+            energy_of<D2, Vector>, autodiff::detail::wrt(x), autodiff::detail::at(x), u, g);
         benchmark::DoNotOptimize(h.data());
     }
 }
 BENCHMARK(BM_HessianForward)->Unit(benchmark::kMicrosecond);
 
+using Leaves = Eigen::Matrix<V, -1, 1>;
+
 // Graph recording, Hessian and release, as one reverse-mode export does.
 void BM_HessianReverse(benchmark::State& state)
 {
     for (auto _ : state) {
-        Eigen::Matrix<V, -1, 1> x(18);
-        for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
-        V e;
-        {
-            V y[18];
-            for (int i = 0; i < 18; ++i) y[i] = x[i];
-            e = energy(y);
-        }
+        const Leaves x = coordinates<Leaves>();
+        const V e = energy_of<V>(x);
         Eigen::VectorXd g;
         const Eigen::MatrixXd h = autodiff::reverse::detail::hessian(e, x, g);
         benchmark::DoNotOptimize(h.data());
@@ -119,14 +124,8 @@ BENCHMARK(BM_HessianReverse)->Unit(benchmark::kMicrosecond);
 // The Hessian alone, on a recorded graph.
 void BM_HessianReverseSweepsOnly(benchmark::State& state)
 {
-    Eigen::Matrix<V, -1, 1> x(18);
-    for (int i = 0; i < 18; ++i) x[i] = pair_near[i];
-    V e;
-    {
-        V y[18];
-        for (int i = 0; i < 18; ++i) y[i] = x[i];
-        e = energy(y);
-    }
+    const Leaves x = coordinates<Leaves>();
+    const V e = energy_of<V>(x);
     for (auto _ : state) {
         Eigen::VectorXd g;
         const Eigen::MatrixXd h = autodiff::reverse::detail::hessian(e, x, g);
