@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "derivative_fixture.h"
+#include "worked.h"
 
 namespace {
 
@@ -92,11 +93,17 @@ Pair random_pair(std::mt19937_64& rng, double d)
     return place(hi);
 }
 
-const std::vector<Pair> worked = {
-    {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 4, 0, 0, 5.16, 0, 0, 2.84},
-    {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 0, 0, 3.5, 1.16, 0, 3.5, -1.16, 0, 3.5},
-    {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0, 6, 0, 0, 7.16, 0, 0, 4.84, 0, 0},
-};
+// The three worked pairs, in their order.
+std::vector<Pair> worked_pairs()
+{
+    std::vector<Pair> all;
+    for (const worked::Pair& w : worked::pairs) {
+        Pair p;
+        std::copy(w.xyz, w.xyz + 18, p.begin());
+        all.push_back(p);
+    }
+    return all;
+}
 
 // Ranges of the shortest intermolecular distance: the rising switch (1.6-2),
 // the switched-on range (2-6) and the cosine taper (6-8), with the number of
@@ -112,7 +119,7 @@ constexpr int candidates_per_range = 150;
 // sequence.
 std::vector<Pair> candidates()
 {
-    std::vector<Pair> all = worked;
+    std::vector<Pair> all = worked_pairs();
     std::mt19937_64 rng(20261217);
     for (const Range& r : ranges) {
         std::uniform_real_distribution<double> d(r.from, r.to);
@@ -177,8 +184,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "record-derivatives: the run on glibc's other code path failed\n");
         return 1;
     }
-    std::vector<Pair> kept = worked;
-    for (std::size_t i = 0; i < worked.size(); ++i) {
+    const std::size_t worked_count = std::size(worked::pairs);
+    std::vector<Pair> kept(all.begin(), all.begin() + worked_count);
+    for (std::size_t i = 0; i < worked_count; ++i) {
         if (digest_line(all[i]) != other[i]) {
             std::fprintf(stderr, "record-derivatives: worked pair %zu differs between the paths\n", i);
             return 1;
@@ -187,7 +195,7 @@ int main(int argc, char** argv)
     for (std::size_t r = 0; r < std::size(ranges); ++r) {
         int taken = 0;
         for (int k = 0; k < candidates_per_range && taken < ranges[r].wanted; ++k) {
-            const std::size_t i = worked.size() + r * candidates_per_range + static_cast<std::size_t>(k);
+            const std::size_t i = worked_count + r * candidates_per_range + static_cast<std::size_t>(k);
             if (digest_line(all[i]) == other[i]) {
                 kept.push_back(all[i]);
                 ++taken;
