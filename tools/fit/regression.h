@@ -1,0 +1,96 @@
+// The fit of one coefficient table: weighted ridge regression towards a prior,
+// solved by SVD, the ridge parameter chosen by cross-validation and raised
+// until the fit is at least as accurate as the baseline in every energy band
+// of the validation geometries.
+//
+// The model is E = s * sum_i c_i * mono_i + B, evaluated by the library's own
+// formula. The coefficients fixed by the model's definition are kept bit for
+// bit and their contribution moves to the right-hand side; the others are
+// fitted on column-scaled monomials:
+//
+//   minimise  sum_j w_j r_j^2 / sum_j w_j  +  lambda * sum_i (d_i (c_i - p_i))^2
+//   w_j = (delta / (E_j - E_min + delta))^2 * s_j^4,  delta = 5 kcal/mol.
+//
+// - d_i is the root mean square of the switched monomial s*mono_i over the
+//   training geometries, so that the penalty weighs every monomial by its
+//   energy contribution (unscaled, the small high-degree monomials would be
+//   penalised hardest).
+// - p is the prior: the free coefficients whose polynomial cancels the fixed
+//   ones over random geometries of the sampled domain. The fixed rows alone
+//   make a polynomial of hundreds of kcal/mol there; towards p, strong
+//   regularisation tends to the baseline instead, and so does the fit far
+//   from the data.
+// - s^4 fades out the geometries where the switch hands the energy over to
+//   the baseline: near s = 0 the correction s*P can only follow E - B with a
+//   polynomial of size (E - B)/s, which would bend it everywhere else.
+//
+// The geometries whose id is a multiple of 5 are held out for validation (an
+// id keeps its side as the data file grows); lambda comes from 5-fold
+// cross-validation on the others. The final table is refit on all geometries
+// with the chosen lambda.
+#pragma once
+
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "bands.h"
+#include "fits.h"
+#include "reference.h"
+
+namespace fit {
+
+constexpr int kFolds = 5;           // cross-validation folds
+constexpr int kValidationEvery = 5; // ids that are multiples of 5 validate
+
+// Monomials, switching factor, baseline and weight of every geometry for one
+// fit, the free coefficients, their scales and the prior.
+struct Design {
+    const FitKind* kind = nullptr;
+    Eigen::MatrixXd mono; // geometry x monomial
+    Eigen::VectorXd s, base, w;
+    std::vector<double> e;   // reference energies
+    std::vector<int> free;   // indices of the fitted coefficients
+    std::vector<double> c0;  // fixed coefficients in place, zeros elsewhere
+    Eigen::VectorXd scale;   // column scale of each free coefficient
+    Eigen::VectorXd prior;   // scaled free coefficients that cancel the fixed part
+    Eigen::VectorXd rhs;     // e - base - s * (fixed part + prior part)
+};
+
+// How well the prior cancels the fixed rows on fresh random geometries
+// (kcal/mol, switched).
+struct PriorQuality {
+    int geometries = 0;
+    double fixed_rms = 0.0; // the fixed rows alone
+    double left_rms = 0.0;  // fixed rows plus prior
+    double left_max = 0.0;
+};
+
+Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
+                   const std::vector<int>& train, PriorQuality& quality);
+
+// The energy of geometry j with the full table c, by the library's formula.
+double predict(const Design& d, const std::vector<double>& c, int j);
+
+struct Rejected {
+    double lambda;
+    int band;
+    BandStats valid;
+};
+
+struct FitResult {
+    std::vector<double> grid, cv_rmse; // weighted cross-validation RMSE per lambda
+    std::size_t best = 0;              // index of the cross-validation optimum
+    std::vector<Rejected> rejected;    // lambdas from the optimum up that validation refused
+    bool accepted = false;             // some lambda passed validation
+    double lambda_cv = 0.0;
+    double lambda = 0.0;
+    std::vector<double> split_coeffs; // fitted on the training geometries
+    std::vector<double> coeffs;       // refit on all geometries
+    BandStats train, valid, base_train, base_valid, all, base_all;
+};
+
+FitResult fit_table(const Design& d, const std::vector<int>& train, const std::vector<int>& valid,
+                    const std::vector<int>& all);
+
+} // namespace fit

@@ -1,0 +1,21 @@
+// What the fit program prints: the computing units return their figures and
+// only these functions write them out.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "check.h"
+#include "holes.h"
+#include "regression.h"
+
+namespace fit {
+
+void report_data(std::size_t all, std::size_t train, std::size_t valid, double e_min);
+void report_prior(const FitKind& kind, const PriorQuality& q);
+void report_cross_validation(const FitKind& kind, const FitResult& r);
+void report_bands(const FitResult& f4, const FitResult& f5);
+void report_scan(const FitKind& kind, const ScanResult& r);
+void report_check(const FitKind& kind, const CheckResult& r);
+
+} // namespace fit
