@@ -1,11 +1,13 @@
 // fit-x2b: fits the coefficient tables of the two two-body fits to the
 // reference interaction energies and writes them as the library's header.
 //
-//   fit-x2b DATA.tsv [--out HEADER] [--check] [--scan N]
+//   fit-x2b DATA.tsv [--out HEADER] [--check] [--scan N] [--bins]
 //
 // --out writes the tables, unless the hole scan finds a hole; --check tests
 // that the library's (committed) tables give the energies of the refit;
-// --scan looks for holes over N random geometries of the sampled domain.
+// --scan looks for holes over N random geometries of the sampled domain;
+// --bins compares the library's tables and the refit per centre-of-mass
+// distance with the reference data (distance_bins.h).
 // The method is described in regression.h.
 #include <algorithm>
 #include <chrono>
@@ -16,7 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include <kestrane/x2b.h>
+
 #include "check.h"
+#include "distance_bins.h"
 #include "header.h"
 #include "holes.h"
 #include "reference.h"
@@ -27,10 +32,13 @@ namespace {
 
 constexpr std::uint64_t kScanSeed = 20260412;
 constexpr std::uint64_t kCheckSeed = 7;
+constexpr std::uint64_t kBinsSeed = 11;
+constexpr int kBinsPerBin = 4000;
+constexpr int kBinsPerPoint = 30;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fit-x2b DATA.tsv [--out HEADER] [--check] [--scan N]\n");
+    std::fprintf(stderr, "usage: fit-x2b DATA.tsv [--out HEADER] [--check] [--scan N] [--bins]\n");
     return 2;
 }
 
@@ -43,10 +51,13 @@ int main(int argc, char** argv)
     std::string data_path, out_path;
     bool check_tables = false;
     long scan_count = 0;
+    bool bins = false;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "--out" && a + 1 < argc) {
             out_path = argv[++a];
+        } else if (arg == "--bins") {
+            bins = true;
         } else if (arg == "--check") {
             check_tables = true;
         } else if (arg == "--scan" && a + 1 < argc) {
@@ -109,6 +120,15 @@ int main(int argc, char** argv)
             std::printf("a fit falls below %.1f kcal/mol: regularise more strongly\n", kHoleFloor);
             ok = false;
         }
+    }
+    if (bins) {
+        // The library's tables (before the refit) beside the refit.
+        const std::vector<double> lib4(x2b::poly_fourth, x2b::poly_fourth + 596);
+        const std::vector<double> lib5(x2b::poly_fifth, x2b::poly_fifth + 2269);
+        const std::vector<Model> models = {
+            {&kFourth, &lib4}, {&kFifth, &lib5}, {&kFourth, &f4.coeffs}, {&kFifth, &f5.coeffs}};
+        report_distance_bins(distance_bins(data, models, kBinsPerBin, kBinsPerPoint, kBinsSeed),
+                             {"4 lib", "5 lib", "4 fit", "5 fit"});
     }
     if (check_tables) {
         std::printf("\nrefit check: the library's tables against the refit, on %zu reference and "

@@ -80,4 +80,59 @@ void report_check(const FitKind& kind, const CheckResult& r)
                 r.worst, r.library, r.fresh, r.where.c_str());
 }
 
+namespace {
+
+void print_models(const std::vector<double>& values)
+{
+    for (double v : values) {
+        std::printf(" %7.4f", v);
+    }
+}
+
+void print_names(const std::vector<const char*>& names)
+{
+    for (const char* n : names) {
+        std::printf(" %7s", n);
+    }
+}
+
+} // namespace
+
+void report_distance_bins(const std::vector<Bin>& bins, const std::vector<const char*>& names)
+{
+    const int w = static_cast<int>(8 * names.size());
+    std::printf("\nmean (E - baseline) per centre-of-mass distance bin, kcal/mol\n");
+    std::printf("  %-9s %4s %8s | %-*s | %-*s\n", "", "", "", w - 1,
+                "the fits at the same points", w - 1, "uniform orientations, 250 K");
+    std::printf("  %-9s %4s %8s |", "bin (A)", "n", "ref");
+    print_names(names);
+    std::printf(" |");
+    print_names(names);
+    std::printf("\n");
+    for (const Bin& b : bins) {
+        std::printf("  %4.1f-%-4.1f %4d %8.4f |", b.lo, b.hi, b.n_ref, b.ref);
+        print_models(b.at_ref);
+        std::printf(" |");
+        print_models(b.boltzmann);
+        std::printf("\n");
+    }
+    std::printf("\nlike with like: the reference points of the random kinds (rigid, flex) and the "
+                "fits over random pairs drawn as they were\n");
+    std::printf("  %-9s %4s %15s %6s | %-*s | %15s | %-*s\n", "", "", "", "", w - 1,
+                "drawn pairs", "250 K", w - 1, "drawn pairs, 250 K");
+    std::printf("  %-9s %4s %15s %6s |", "bin (A)", "n", "ref (+- se)", "n");
+    print_names(names);
+    std::printf(" | %15s |", "ref (+- se)");
+    print_names(names);
+    std::printf("\n");
+    for (const Bin& b : bins) {
+        std::printf("  %4.1f-%-4.1f %4d %8.4f %6.4f %6d |", b.lo, b.hi, b.n_random,
+                    b.ref_random.value, b.ref_random.se, b.n_drawn);
+        print_models(b.drawn);
+        std::printf(" | %8.4f %6.4f |", b.ref_random_boltzmann.value, b.ref_random_boltzmann.se);
+        print_models(b.drawn_boltzmann);
+        std::printf("\n");
+    }
+}
+
 } // namespace fit

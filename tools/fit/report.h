@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "check.h"
+#include "distance_bins.h"
 #include "holes.h"
 #include "regression.h"
 
@@ -17,5 +18,7 @@ void report_cross_validation(const FitKind& kind, const FitResult& r);
 void report_bands(const FitResult& f4, const FitResult& f5);
 void report_scan(const FitKind& kind, const ScanResult& r);
 void report_check(const FitKind& kind, const CheckResult& r);
+// names[m] labels model m of the bins.
+void report_distance_bins(const std::vector<Bin>& bins, const std::vector<const char*>& names);
 
 } // namespace fit

@@ -49,12 +49,20 @@ void random_rotation(Random& rng, double r[3][3])
     r[2][2] = 1 - 2 * (x * x + y * y);
 }
 
-// A molecule of the sampled domain, carbon at the origin.
-void random_molecule(Random& rng, double* x)
+// A molecule with its carbon at the origin, randomly oriented.
+void random_molecule(Random& rng, double* x, Monomers m)
 {
-    const double r1 = rng.uniform(1.07, 1.26);
-    const double r2 = rng.uniform(1.07, 1.26);
-    const double bend = rng.uniform(150.0, 180.0) * 3.141592653589793 / 180.0;
+    double r1 = 1.16, r2 = 1.16, degrees = 180.0;
+    if (m == Monomers::domain) {
+        r1 = rng.uniform(1.07, 1.26);
+        r2 = rng.uniform(1.07, 1.26);
+        degrees = rng.uniform(150.0, 180.0);
+    } else if (m == Monomers::flex) {
+        r1 = std::clamp(1.16 + 0.035 * rng.normal(), 1.07, 1.26);
+        r2 = std::clamp(1.16 + 0.035 * rng.normal(), 1.07, 1.26);
+        degrees = 180.0 - std::min(std::fabs(7.0 * rng.normal()), 30.0);
+    }
+    const double bend = degrees * 3.141592653589793 / 180.0;
     const double local[3][3] = {
         {0.0, 0.0, 0.0}, {r1, 0.0, 0.0}, {r2 * std::cos(bend), r2 * std::sin(bend), 0.0}};
     double rot[3][3];
@@ -66,15 +74,23 @@ void random_molecule(Random& rng, double* x)
     }
 }
 
+void centre_of_mass(const double* x, double* c)
+{
+    constexpr double kC = 12.011, kO = 15.999;
+    for (int k = 0; k < 3; ++k) {
+        c[k] = (kC * x[k] + kO * x[3 + k] + kO * x[6 + k]) / (kC + 2.0 * kO);
+    }
+}
+
 } // namespace
 
 // Molecule B moved from A's carbon along a random direction until the
 // shortest intermolecular distance is r: per atom pair the larger root t of
 // |d + t u| = r; beyond the largest of them every pair is at least r apart.
-void random_pair(Random& rng, double r, double* x)
+void random_pair(Random& rng, double r, double* x, Monomers m)
 {
-    random_molecule(rng, x);
-    random_molecule(rng, x + 9);
+    random_molecule(rng, x, m);
+    random_molecule(rng, x + 9, m);
     double u[3];
     random_unit(rng, u, 3);
     double t = -std::numeric_limits<double>::infinity();
@@ -97,6 +113,45 @@ void random_pair(Random& rng, double r, double* x)
             x[3 * b + k] += t * u[k];
         }
     }
+}
+
+void random_pair_com(Random& rng, double r, double* x, Monomers m)
+{
+    random_molecule(rng, x, m);
+    random_molecule(rng, x + 9, m);
+    double u[3], ca[3], cb[3];
+    random_unit(rng, u, 3);
+    centre_of_mass(x, ca);
+    centre_of_mass(x + 9, cb);
+    for (int b = 3; b < 6; ++b) {
+        for (int k = 0; k < 3; ++k) {
+            x[3 * b + k] += ca[k] - cb[k] + r * u[k];
+        }
+    }
+}
+
+double com_distance(const double* x)
+{
+    double ca[3], cb[3];
+    centre_of_mass(x, ca);
+    centre_of_mass(x + 9, cb);
+    return std::sqrt((ca[0] - cb[0]) * (ca[0] - cb[0]) + (ca[1] - cb[1]) * (ca[1] - cb[1]) +
+                     (ca[2] - cb[2]) * (ca[2] - cb[2]));
+}
+
+double shortest_distance(const double* x)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 3; b < 6; ++b) {
+            double dd = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                dd += (x[3 * b + k] - x[3 * a + k]) * (x[3 * b + k] - x[3 * a + k]);
+            }
+            best = std::min(best, std::sqrt(dd));
+        }
+    }
+    return best;
 }
 
 } // namespace fit

@@ -24,7 +24,23 @@ private:
 // A uniformly distributed unit vector of n components.
 void random_unit(Random& rng, double* v, int n);
 
-// A pair of the sampled domain whose shortest intermolecular distance is r.
-void random_pair(Random& rng, double r, double* x);
+// How the monomers of a random pair are drawn: over the whole sampled domain
+// (bonds uniform in 1.07-1.26 A, bends uniform in 150-180 degrees), as the
+// reference data's flexible monomers (bonds 1.16 A + N(0, 0.035 A) clipped
+// to 1.07-1.26 A, bend 180 - |N(0, 7)| degrees, at least 150), or rigid and
+// linear with bonds of 1.16 A.
+enum class Monomers { domain, flex, rigid };
+
+// A pair whose shortest intermolecular distance is r.
+void random_pair(Random& rng, double r, double* x, Monomers m = Monomers::domain);
+
+// A pair whose centres of mass are r apart.
+void random_pair_com(Random& rng, double r, double* x, Monomers m);
+
+// Distance between the centres of mass of the two molecules.
+double com_distance(const double* x);
+
+// Shortest intermolecular atom-atom distance.
+double shortest_distance(const double* x);
 
 } // namespace fit
