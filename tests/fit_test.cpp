@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <kestrane/sapt-s.h>
+
+#include "check.h"
+#include "fits.h"
 
 namespace {
 
@@ -100,6 +104,32 @@ TEST(FittedEnergies, BeatTheBaselineInEveryBand)
                 EXPECT_LT(std::sqrt(ss[m] / n), 0.05);
             }
         }
+    }
+}
+
+// The refit check holds the library to a table through the energies: the
+// library's own tables pass with identical energies, while a table that
+// differs in one coefficient by a part in a million, or holds a NaN, fails.
+TEST(RefitCheck, PassesTheLibrarysTablesAndCatchesAChangedCoefficient)
+{
+    const std::vector<double> fourth(x2b::poly_fourth, x2b::poly_fourth + 596);
+    const std::vector<double> fifth(x2b::poly_fifth, x2b::poly_fifth + 2269);
+    const std::vector<fit::Geometry> no_reference;
+    for (const auto& [kind, table] : {std::make_pair(&fit::kFourth, &fourth),
+                                      std::make_pair(&fit::kFifth, &fifth)}) {
+        SCOPED_TRACE(kind->name);
+        const fit::CheckResult same = fit::check(*kind, *table, no_reference, 300, 1);
+        EXPECT_EQ(same.worst, 0.0);
+        EXPECT_TRUE(fit::passes(same));
+
+        std::vector<double> changed = *table;
+        changed[100] *= 1.0 + 1e-6;
+        const fit::CheckResult moved = fit::check(*kind, changed, no_reference, 300, 1);
+        EXPECT_FALSE(fit::passes(moved)) << moved.worst;
+
+        changed = *table;
+        changed[40] = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_FALSE(fit::passes(fit::check(*kind, changed, no_reference, 300, 1)));
     }
 }
 

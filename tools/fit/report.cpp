@@ -76,6 +76,10 @@ void report_scan(const FitKind& kind, const ScanResult& r)
 
 void report_check(const FitKind& kind, const CheckResult& r)
 {
+    if (r.worst == 0.0) {
+        std::printf("  %s: the same energies everywhere\n", kind.name);
+        return;
+    }
     std::printf("  %s: largest difference %.3e kcal/mol (%.6f against %.6f), %s\n", kind.name,
                 r.worst, r.library, r.fresh, r.where.c_str());
 }
