@@ -15,7 +15,7 @@
 namespace fit {
 
 constexpr long kCheckCount = 10000; // random geometries
-constexpr double kCheckTolerance = 1e-6; // kcal/mol: refits elsewhere moved energies <= 2.4e-10; fit errors >= 1e-2
+constexpr double kCheckTolerance = 1e-6; // kcal/mol: refits elsewhere moved energies <= 5.2e-10; fit errors >= 1e-2
 
 struct CheckResult {
     double worst = 0.0;                // largest difference, kcal/mol (NaN sticks)

@@ -42,8 +42,9 @@ bool write_header(const std::string& path, const std::vector<double>& c4, double
                  "//\n"
                  "// Written by the fit program (tools/fit/) from data/co2-dimer-mp2-cbs.tsv; do not\n"
                  "// edit by hand. After the data change, rebuild them with the build target 'fit'.\n"
-                 "// Fit: %zu geometries, weights (5 / (E - E_min + 5))^2 * s^4, ridge towards\n"
-                 "// the cancelling prior, lambda %.2g (fourth) and %.2g (fifth).\n"
+                 "// Fit: %zu geometries, weights (5 / (E - E_min + 5))^2 * f^4 (f the switching\n"
+                 "// factor, 1 in the outer taper), ridge towards the cancelling prior, lambda\n"
+                 "// %.2g (fourth) and %.2g (fifth); the method is described in tools/fit/regression.h.\n"
                  "#pragma once\n\nnamespace x2b {\n\n",
                  geometries, lambda4, lambda5);
     write_table(out, "poly_fourth", c4);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include <kestrane/kit.h>
 #include <kestrane/sapt-s.h>
+#include <kestrane/x2b.h>
 
 #include "sampling.h"
 #include "x2b-energy.h"
@@ -200,8 +202,9 @@ Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
         d.base(j) = x2b::sapt_s(data[j].x);
         d.e[j] = data[j].e;
         const double q = kDelta / (data[j].e - e_min + kDelta);
-        const double s2 = s * s;
-        d.w(j) = q * q * s2 * s2;
+        const double fade = kit::distance_short_t<double>(data[j].x) > x2b::m_r2i_long ? 1.0 : s;
+        const double f2 = fade * fade;
+        d.w(j) = q * q * f2 * f2;
     }
     d.c0 = fixed_rows(kind);
     std::vector<bool> is_fixed(kind.n, false);

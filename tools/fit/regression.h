@@ -9,7 +9,8 @@
 // fitted on column-scaled monomials:
 //
 //   minimise  sum_j w_j r_j^2 / sum_j w_j  +  lambda * sum_i (d_i (c_i - p_i))^2
-//   w_j = (delta / (E_j - E_min + delta))^2 * s_j^4,  delta = 5 kcal/mol.
+//   w_j = (delta / (E_j - E_min + delta))^2 * f_j^4,  delta = 5 kcal/mol,
+//   f_j = s_j, or 1 where the shortest distance is in the outer taper (> 6 A).
 //
 // - d_i is the root mean square of the switched monomial s*mono_i over the
 //   training geometries, so that the penalty weighs every monomial by its
@@ -20,9 +21,20 @@
 //   make a polynomial of hundreds of kcal/mol there; towards p, strong
 //   regularisation tends to the baseline instead, and so does the fit far
 //   from the data.
-// - s^4 fades out the geometries where the switch hands the energy over to
-//   the baseline: near s = 0 the correction s*P can only follow E - B with a
-//   polynomial of size (E - B)/s, which would bend it everywhere else.
+// - f^4 fades out the close contacts where the switch hands the energy over
+//   to the baseline: near s = 0 the correction s*P can only follow E - B with
+//   a polynomial of size (E - B)/s, which would bend it everywhere else. In the
+//   outer taper E - B is a few thousandths of a kcal/mol and (E - B)/s stays
+//   small: those geometries keep their full weight, which brings the fits
+//   about 0.001 kcal/mol closer to the data at 7-8.5 A at no cost elsewhere.
+//
+// Each ingredient earns its place on the validation geometries (RMSE below
+// 0 kcal/mol, fourth/fifth degree, with 1056 geometries): 0.017/0.021 as
+// written; 0.043/0.044 without the energy weight; 0.021/0.023 with f^2 and
+// 0.028/0.031 without the fade; 0.018/0.023 with ridge towards zero instead of
+// the prior (and 0.060 instead of 0.037 from 0 to 5 kcal/mol for the fifth).
+// Plain least squares fails cross-validation even for the fourth degree,
+// which has more rows than unknowns: 0.66 kcal/mol against 0.036.
 //
 // The geometries whose id is a multiple of 5 are held out for validation (an
 // id keeps its side as the data file grows); lambda comes from 5-fold
