@@ -7,10 +7,14 @@ namespace fit {
 
 const char* const kBandName[kBands] = {"E < 0", "0 <= E < 5", "5 <= E < 20", "E >= 20"};
 
+namespace {
+
 int band_of(double e)
 {
     return e < 0.0 ? 0 : e < 5.0 ? 1 : e < 20.0 ? 2 : 3;
 }
+
+} // namespace
 
 BandStats band_stats(const std::vector<int>& rows, const std::vector<double>& ref,
                      const std::vector<double>& pred)

@@ -8,8 +8,6 @@ namespace fit {
 constexpr int kBands = 4;
 extern const char* const kBandName[kBands]; // E < 0, 0-5, 5-20, >= 20 kcal/mol
 
-int band_of(double e);
-
 struct BandStats {
     int n[kBands] = {};
     double rmse[kBands] = {};

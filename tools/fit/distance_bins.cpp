@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <kestrane/kit.h>
 #include <kestrane/sapt-s.h>
 
 #include "sampling.h"
@@ -105,7 +106,7 @@ std::vector<Bin> distance_bins(const std::vector<Geometry>& data, const std::vec
         if (!random_kind) {
             continue;
         }
-        const double r = shortest_distance(g.x);
+        const double r = kit::distance_short_t<double>(g.x);
         const Monomers monomers = g.kind == "rigid" ? Monomers::rigid : Monomers::flex;
         for (int k = 0; k < per_point; ++k) {
             random_pair(rng, r, x, monomers);
@@ -133,7 +134,7 @@ std::vector<Bin> distance_bins(const std::vector<Geometry>& data, const std::vec
         bin.hi = bin.lo + kBinWidth;
         for (int k = 0; k < per_bin; ++k) {
             random_pair_com(rng, rng.uniform(bin.lo, bin.hi), x, Monomers::flex);
-            if (!(shortest_distance(x) > 1.0)) {
+            if (!(kit::distance_short_t<double>(x) > 1.0)) {
                 continue;
             }
             const double base = x2b::sapt_s(x);

@@ -13,7 +13,10 @@ double Random::normal()
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
-// A normalised Gaussian draw.
+namespace {
+
+// A uniformly distributed unit vector of n components: a normalised
+// Gaussian draw.
 void random_unit(Random& rng, double* v, int n)
 {
     double norm = 0.0;
@@ -29,8 +32,6 @@ void random_unit(Random& rng, double* v, int n)
         v[i] /= norm;
     }
 }
-
-namespace {
 
 // Uniform random rotation from a normalised Gaussian quaternion.
 void random_rotation(Random& rng, double r[3][3])
@@ -137,21 +138,6 @@ double com_distance(const double* x)
     centre_of_mass(x + 9, cb);
     return std::sqrt((ca[0] - cb[0]) * (ca[0] - cb[0]) + (ca[1] - cb[1]) * (ca[1] - cb[1]) +
                      (ca[2] - cb[2]) * (ca[2] - cb[2]));
-}
-
-double shortest_distance(const double* x)
-{
-    double best = std::numeric_limits<double>::infinity();
-    for (int a = 0; a < 3; ++a) {
-        for (int b = 3; b < 6; ++b) {
-            double dd = 0.0;
-            for (int k = 0; k < 3; ++k) {
-                dd += (x[3 * b + k] - x[3 * a + k]) * (x[3 * b + k] - x[3 * a + k]);
-            }
-            best = std::min(best, std::sqrt(dd));
-        }
-    }
-    return best;
 }
 
 } // namespace fit

@@ -21,9 +21,6 @@ private:
     std::mt19937_64 engine_;
 };
 
-// A uniformly distributed unit vector of n components.
-void random_unit(Random& rng, double* v, int n);
-
 // How the monomers of a random pair are drawn: over the whole sampled domain
 // (bonds uniform in 1.07-1.26 A, bends uniform in 150-180 degrees), as the
 // reference data's flexible monomers (bonds 1.16 A + N(0, 0.035 A) clipped
@@ -39,8 +36,5 @@ void random_pair_com(Random& rng, double r, double* x, Monomers m);
 
 // Distance between the centres of mass of the two molecules.
 double com_distance(const double* x);
-
-// Shortest intermolecular atom-atom distance.
-double shortest_distance(const double* x);
 
 } // namespace fit
