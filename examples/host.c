@@ -6,13 +6,13 @@
  *
  * usage: kestrane-host [--library PATH] [PAIR.xyz]
  */
-#include <ctype.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
+
+#include "xyz-reader.h"
 
 #ifndef KESTRANE_DEFAULT_LIBRARY
 #define KESTRANE_DEFAULT_LIBRARY "libkestrane.so"
@@ -36,9 +36,18 @@ static const struct pair examples[] = {
 
 static void* library;
 
+/* Every function the host calls; all are resolved before anything is printed. */
+static const char* const exports[] = {
+    "getN", "get_p1b_dim", "get_p2b_dim", "get_sapt_dim", "get_version", "p1b", "p2b_4",
+    "p2b_5", "sapt", "sapt_sr", "sapt_lr", "calcSurface", "p1b_gradient", "p2b_gradient_4",
+    "p2b_gradient_5", "sapt_gradient", "sapt_sr_gradient", "sapt_lr_gradient",
+    "p1b_hessian_rev", "p2b_hessian_4_rev", "p2b_hessian_5_rev", "sapt_hessian_rev",
+    "sapt_sr_hessian_rev", "sapt_lr_hessian_rev", "p1b_hessian_fwd", "p2b_hessian_4_fwd",
+    "p2b_hessian_5_fwd", "sapt_hessian_fwd", "sapt_sr_hessian_fwd", "sapt_lr_hessian_fwd",
+};
+
 static void* find(const char* name)
 {
-    dlerror();
     return dlsym(library, name);
 }
 
@@ -48,91 +57,30 @@ static int die(const char* what, const char* detail)
     return 1;
 }
 
-/* Reads a six-atom XYZ file: a count line (6), a comment line, then six lines
- * "element x y z" with the elements C O O C O O. Returns NULL on success,
- * otherwise a message that says what is wrong. */
-static const char* read_xyz(const char* path, double xyz[18], char* message, size_t size)
-{
-    static const char elements[6] = {'C', 'O', 'O', 'C', 'O', 'O'};
-    char line[512];
-    FILE* file = fopen(path, "r");
-    if (!file) {
-        snprintf(message, size, "%s: %s", path, strerror(errno));
-        return message;
-    }
-    const char* error = NULL;
-    int count = 0;
-    char extra[2];
-    if (!fgets(line, sizeof line, file) || sscanf(line, "%d %1s", &count, extra) != 1 || count != 6) {
-        snprintf(message, size, "%s: line 1 must hold the atom count 6", path);
-        error = message;
-    } else if (!fgets(line, sizeof line, file)) {
-        snprintf(message, size, "%s: missing comment line 2", path);
-        error = message;
-    }
-    for (int atom = 0; !error && atom < 6; ++atom) {
-        char element[8];
-        double x, y, z;
-        int line_no = atom + 3;
-        if (!fgets(line, sizeof line, file)) {
-            snprintf(message, size, "%s: line %d: missing atom %d of 6", path, line_no, atom + 1);
-            error = message;
-        } else if (sscanf(line, "%7s %lf %lf %lf %1s", element, &x, &y, &z, extra) != 4) {
-            snprintf(message, size, "%s: line %d: expected 'element x y z'", path, line_no);
-            error = message;
-        } else if (toupper((unsigned char)element[0]) != elements[atom] || element[1] != '\0') {
-            snprintf(message, size, "%s: line %d: atom %d must be %c (order C O O C O O)",
-                     path, line_no, atom + 1, elements[atom]);
-            error = message;
-        } else {
-            xyz[3 * atom] = x;
-            xyz[3 * atom + 1] = y;
-            xyz[3 * atom + 2] = z;
-        }
-    }
-    while (!error && fgets(line, sizeof line, file)) {
-        for (const char* c = line; *c; ++c) {
-            if (!isspace((unsigned char)*c)) {
-                snprintf(message, size, "%s: unexpected text after the six atoms", path);
-                error = message;
-                break;
-            }
-        }
-    }
-    fclose(file);
-    return error;
-}
-
 typedef void (*derivative_fn)(const double*, double*);
 
 /* One line a family: energy, gradient norm, and the traces of the two
- * Hessians. Functions the library does not have are left out. */
+ * Hessians. */
 static void print_family(const char* label, const char* family, const char* gradient,
                          const char* hessian_rev, const char* hessian_fwd, int n,
                          const double* xyz)
 {
     energy_fn energy = (energy_fn)find(family);
-    if (!energy) {
-        return;
-    }
-    printf("  %-8s %22.17g", label, energy(xyz));
     derivative_fn g = (derivative_fn)find(gradient);
     derivative_fn hr = (derivative_fn)find(hessian_rev);
     derivative_fn hf = (derivative_fn)find(hessian_fwd);
-    if (g && hr && hf) {
-        double grad[18], rev[324], fwd[324];
-        double norm = 0.0, trace_rev = 0.0, trace_fwd = 0.0;
-        g(xyz, grad);
-        hr(xyz, rev);
-        hf(xyz, fwd);
-        for (int i = 0; i < n; ++i) {
-            norm += grad[i] * grad[i];
-            trace_rev += rev[n * i + i];
-            trace_fwd += fwd[n * i + i];
-        }
-        printf(" %14.8g %14.8g %14.8g", sqrt(norm), trace_rev, trace_fwd);
+    double grad[18], rev[324], fwd[324];
+    double norm = 0.0, trace_rev = 0.0, trace_fwd = 0.0;
+    g(xyz, grad);
+    hr(xyz, rev);
+    hf(xyz, fwd);
+    for (int i = 0; i < n; ++i) {
+        norm += grad[i] * grad[i];
+        trace_rev += rev[n * i + i];
+        trace_fwd += fwd[n * i + i];
     }
-    printf("\n");
+    printf("  %-8s %22.17g %14.8g %14.8g %14.8g\n", label, energy(xyz), sqrt(norm), trace_rev,
+           trace_fwd);
 }
 
 static void print_energies(const struct pair* pair)
@@ -152,12 +100,9 @@ static void print_energies(const struct pair* pair)
                  18, pair->xyz);
     print_family("p2b_5", "p2b_5", "p2b_gradient_5", "p2b_hessian_5_rev", "p2b_hessian_5_fwd",
                  18, pair->xyz);
-    surface_fn surface = (surface_fn)find("calcSurface");
-    if (surface) {
-        double copy[18];
-        memcpy(copy, pair->xyz, sizeof copy);
-        printf("  %-8s %22.17g cm-1\n", "total", surface(copy, NULL));
-    }
+    double copy[18];
+    memcpy(copy, pair->xyz, sizeof copy);
+    printf("  %-8s %22.17g cm-1\n", "total", ((surface_fn)find("calcSurface"))(copy, NULL));
 }
 
 int main(int argc, char** argv)
@@ -181,9 +126,14 @@ int main(int argc, char** argv)
     struct pair pair = {input, {0}};
     if (input) {
         char message[600];
-        const char* error = read_xyz(input, pair.xyz, message, sizeof message);
-        if (error) {
-            return die(error, NULL);
+        FILE* file = fopen(input, "r");
+        if (!file) {
+            return die(input, strerror(errno));
+        }
+        const int failed = xyz_read(file, input, pair.xyz, message, sizeof message);
+        fclose(file);
+        if (failed) {
+            return die(message, NULL);
         }
     }
 
@@ -191,13 +141,15 @@ int main(int argc, char** argv)
     if (!library) {
         return die("cannot load the library", dlerror());
     }
-    version_fn version = (version_fn)find("get_version");
-    size_fn atoms = (size_fn)find("getN");
-    if (!version || !atoms) {
-        return die("not a kestrane library", path);
+    for (size_t i = 0; i < sizeof exports / sizeof exports[0]; ++i) {
+        if (!find(exports[i])) {
+            fprintf(stderr, "kestrane-host: %s: missing export %s\n", path, exports[i]);
+            dlclose(library);
+            return 1;
+        }
     }
-    printf("%s\n", version());
-    printf("atoms %d; coordinates: p1b %d, p2b %d, sapt %d\n", atoms(),
+    printf("%s\n", ((version_fn)find("get_version"))());
+    printf("atoms %d; coordinates: p1b %d, p2b %d, sapt %d\n", ((size_fn)find("getN"))(),
            ((size_fn)find("get_p1b_dim"))(), ((size_fn)find("get_p2b_dim"))(),
            ((size_fn)find("get_sapt_dim"))());
     printf("per family: energy (kcal/mol), |gradient| (kcal/mol/A), trace of the reverse-mode\n"
