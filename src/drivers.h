@@ -4,9 +4,13 @@
 // once; an export names its model and its size.
 #pragma once
 
+#include <vector>
+
 #include <Eigen/Core>
 
 #include "numbers.h"
+#include "recorded-hessian.h"
+#include "recorded.h"
 
 namespace kit {
 
@@ -44,22 +48,25 @@ void gradient_of(const double* xyz, double* out)
 // triangle mirrored so that the output is exactly symmetric.
 enum class Mirror { none, lower };
 
-// One evaluation recorded as an expression graph, differentiated twice.
-template <int N, var (*Model)(const var*), Mirror mirror = Mirror::none>
+// One evaluation recorded in the call's arena, differentiated twice. The
+// graph and the Hessian's bits are those of the public reverse-mode variable
+// and Hessian on the same model.
+template <int N, recorded (*Model)(const recorded*), Mirror mirror = Mirror::none>
 void hessian_rev_of(const double* xyz, double* out)
 {
-    Eigen::Matrix<var, -1, 1> x(N);
+    recording::Arena arena;
+    recorded x[N];
     for (int i = 0; i < N; ++i) {
-        x[i] = xyz[i];
+        x[i] = arena.leaf(xyz[i], i + 1);
     }
-    const var energy = ModelAdapter<N, var, Model>{}(x);
-    Eigen::VectorXd g;
-    const Eigen::MatrixXd m = autodiff::reverse::detail::hessian(energy, x, g);
+    const recorded energy = Model(x);
+    std::vector<double> m(N * N);
+    recorded_hessian<N>(energy, m.data());
     for (int j = 0; j < N; ++j) {
         for (int k = 0; k < N; ++k) {
-            out[N * j + k] = m(j, k);
+            out[N * j + k] = m[N * j + k];
             if (mirror == Mirror::lower) {
-                out[N * k + j] = m(j, k);
+                out[N * k + j] = m[N * j + k];
             }
         }
     }

@@ -157,6 +157,17 @@ T counted(const T* x)
     return Model(x);
 }
 
+// The reverse driver's number is internal to the library: a model of the
+// test's own stands in for the library's.
+kit::recorded squares(const kit::recorded* x)
+{
+    kit::recorded sum = 0.0;
+    for (int i = 0; i < 18; ++i) {
+        sum = sum + x[i] * x[i];
+    }
+    return sum;
+}
+
 TEST(Hessians, ForwardModeEvaluatesOncePerPairOfCoordinates)
 {
     std::vector<double> h(324);
@@ -167,7 +178,7 @@ TEST(Hessians, ForwardModeEvaluatesOncePerPairOfCoordinates)
     kit::hessian_fwd_of<18, counted<kit::dual2, x2b::sapt_s_t<kit::dual2>>>(pair_near, h.data());
     EXPECT_EQ(evaluations, 171);
     evaluations = 0;
-    kit::hessian_rev_of<18, counted<kit::var, x2b::sapt_s_t<kit::var>>>(pair_near, h.data());
+    kit::hessian_rev_of<18, counted<kit::recorded, squares>>(pair_near, h.data());
     EXPECT_EQ(evaluations, 1);
     evaluations = 0;
     kit::gradient_of<18, counted<kit::real1, x2b::sapt_s_t<kit::real1>>>(pair_near, h.data());

@@ -513,13 +513,15 @@ int main(int argc, char** argv)
     const std::string dir = std::string(args[2]) + "/";
     write(dir + "poly-2b-body.h", body(table, block_size));
     const std::string dual = "autodiff::detail::Dual<double, double>";
-    const std::array<std::array<std::string, 3>, 5> instances = {{
+    const std::array<std::array<std::string, 3>, 6> instances = {{
         {"poly-2b-double.cpp", "", "double"},
         {"poly-2b-real1.cpp", "kestrane/autodiff/autodiff.h", "autodiff::detail::Real<1, double>"},
         {"poly-2b-real2.cpp", "kestrane/autodiff/autodiff.h", "autodiff::detail::Real<2, double>"},
         {"poly-2b-dual2.cpp", "kestrane/autodiff/autodiff.h",
          "autodiff::detail::Dual<" + dual + ", " + dual + ">"},
         {"poly-2b-var.cpp", "kestrane/autodiff/autodiff.h", "autodiff::reverse::detail::Variable<double>"},
+        // The reverse-mode Hessian's own number, internal to the library.
+        {"poly-2b-recorded.cpp", "recorded.h", "kit::recorded"},
     }};
     for (const auto& [file, include, type] : instances) {
         write(dir + file, instance(include, type, type == "double"));

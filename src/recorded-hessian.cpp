@@ -1,0 +1,298 @@
+#include "recorded-hessian.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+using recording::Node;
+using recording::Op;
+
+// One tape entry: operand entries, the local partials f_a, f_b, f_aa, f_ab,
+// f_bb (a missing or passive operand is entry 0 with zero partials), and
+// where the reverse sweep keeps adjoints (see assign_slots).
+struct Entry {
+    std::int32_t a, b;
+    std::int32_t slot, slot_a, slot_b;
+    double da, db, daa, dab, dbb;
+};
+
+double operand_value(const recording::Operand& o, bool active)
+{
+    return active ? o.node->value : o.value;
+}
+
+// The local partials of node n, formula by formula those of the public
+// reverse-mode Hessian; partials of a passive operand are not formed.
+Entry make_entry(const Node& n)
+{
+    const bool la = (n.active & 1) != 0;
+    const bool lb = (n.active & 2) != 0;
+    const std::int32_t ia = la ? n.a.node->entry : 0;
+    const std::int32_t ib = lb ? n.b.node->entry : 0;
+    const double v = n.value;
+    const double a = operand_value(n.a, la);
+    double pa = 0, pb = 0, paa = 0, pab = 0, pbb = 0;
+    switch (n.op) {
+    case Op::Add: pa = 1; pb = 1; break;
+    case Op::Sub: pa = 1; pb = -1; break;
+    case Op::Mul: pa = operand_value(n.b, lb); pb = a; pab = 1; break;
+    case Op::Div: {
+        const double b = operand_value(n.b, lb);
+        pa = 1.0 / b;
+        if (lb) {
+            pb = -v / b;
+            pab = -1.0 / (b * b);
+            pbb = 2.0 * v / (b * b);
+        }
+        break;
+    }
+    case Op::Pow: {
+        const double b = operand_value(n.b, lb);
+        if (la && b != 0.0) {
+            pa = b * std::pow(a, b - 1.0);
+            paa = (b * (b - 1.0)) * std::pow(a, b - 2.0);
+        }
+        if (lb) {
+            const double log_a = std::log(a);
+            pb = v * log_a;
+            pbb = pb * log_a;
+            if (la) pab = std::pow(a, b - 1.0) * (1.0 + b * log_a);
+        }
+        break;
+    }
+    case Op::Neg: pa = -1; break;
+    case Op::Exp: pa = v; paa = v; break;
+    case Op::Log: pa = 1.0 / a; paa = -(pa * pa); break;
+    case Op::Sqrt: pa = 0.5 / v; paa = -pa / (2.0 * a); break;
+    case Op::Sin: pa = std::cos(a); paa = -v; break;
+    case Op::Cos: pa = -std::sin(a); paa = -v; break;
+    case Op::AddC: pa = 1; break;
+    case Op::SubC: pa = 1; break;
+    case Op::CSub: pa = -1; break;
+    case Op::MulC: pa = n.b.value; break;
+    case Op::DivC: pa = 1.0 / n.b.value; break;
+    case Op::CDiv: pa = -v / a; paa = 2.0 * v / (a * a); break;
+    case Op::PowC: {
+        const double c = n.b.value;
+        if (c != 0.0) {
+            pa = c * std::pow(a, c - 1.0);
+            paa = (c * (c - 1.0)) * std::pow(a, c - 2.0);
+        }
+        break;
+    }
+    case Op::Leaf: break;
+    }
+    if (!la) pa = paa = pab = 0;
+    if (!lb) pb = pbb = pab = 0;
+    return {ia, ib, 0, 0, 0, pa, pb, paa, pab, pbb};
+}
+
+// N lanes of doubles, one per direction, worked in vectors of four, two and
+// one. GCC's vector arithmetic is IEEE arithmetic per element, and a scalar
+// operand is used as it is in every lane. The sweeps are also built for
+// AVX2 (four lanes an instruction; three to six times faster than SSE2 as
+// measured), chosen at load time; neither build contracts into fused
+// multiply-adds, so both give the same bits.
+typedef double lanes4 __attribute__((vector_size(32), aligned(8)));
+typedef double lanes2 __attribute__((vector_size(16), aligned(8)));
+
+template <int W> struct Lanes;
+template <> struct Lanes<4> { using type = lanes4; };
+template <> struct Lanes<2> { using type = lanes2; };
+template <> struct Lanes<1> { using type = double; };
+
+// Calls f(width, w) for the vectors covering lanes 0..N-1, with w the first
+// lane and width an integral constant 4, 2 or 1.
+template <int N, typename F>
+[[gnu::always_inline]] inline void for_lanes(F f)
+{
+    for (int w = 0; w + 4 <= N; w += 4) f(std::integral_constant<int, 4>{}, w);
+    if (N % 4 >= 2) f(std::integral_constant<int, 2>{}, N / 4 * 4);
+    if (N % 2 == 1) f(std::integral_constant<int, 1>{}, N - 1);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void load(V& v, const double* p)
+{
+    std::memcpy(&v, p, sizeof v);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store(double* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Lays out the operations reachable from root in depth-first post-order,
+// left operand first, as tape entries n + 1, n + 2, ... (entry 0 is the
+// dummy for passive operands, 1..n the leaves), and runs the tangent sweep
+// of every direction as each entry is laid out: t holds N lanes per entry.
+// Iterative; entry -2 marks a node whose operands are being laid out.
+template <int N>
+__attribute__((target_clones("avx2", "default"), noinline)) std::int32_t
+lay_out(Node* root, Entry* tape, std::vector<Node*>& stack, double* t)
+{
+    std::int32_t next = N + 1;
+    stack.push_back(root);
+    while (!stack.empty()) {
+        Node* x = stack.back();
+        if (x->entry >= 0) {
+            stack.pop_back();
+            continue;
+        }
+        if (x->entry == -1) {
+            x->entry = -2;
+            if ((x->active & 2) != 0 && x->b.node->entry == -1) stack.push_back(x->b.node);
+            if ((x->active & 1) != 0 && x->a.node->entry == -1) stack.push_back(x->a.node);
+            continue;
+        }
+        stack.pop_back();
+        const std::int32_t k = next++;
+        x->entry = k;
+        const Entry e = make_entry(*x);
+        tape[k] = e;
+        const double* ta = t + e.a * N;
+        const double* tb = t + e.b * N;
+        double* tk = t + k * N;
+        for_lanes<N>([&](auto width, int w) [[gnu::always_inline]] {
+            using V = typename Lanes<width>::type;
+            V a, b;
+            load(a, ta + w);
+            load(b, tb + w);
+            const V r = e.da * a + e.db * b;
+            store(tk + w, r);
+        });
+    }
+    return next;
+}
+
+// Where the reverse sweep keeps each entry's adjoint and adjoint tangents:
+// a slot, taken when its first parent (in reverse order) contributes and
+// given back once the entry itself is swept, so that the live slots stay
+// few and in cache. The dummy and the leaves keep slots 0..n for good.
+// Returns the number of slots.
+std::int32_t assign_slots(Entry* tape, std::int32_t size, int n, std::int32_t* slot_of)
+{
+    for (std::int32_t i = 0; i <= n; ++i) slot_of[i] = i;
+    for (std::int32_t i = n + 1; i < size; ++i) slot_of[i] = -1;
+    std::vector<std::int32_t> free_slots;
+    std::int32_t slots = n + 1;
+    auto take = [&]() {
+        if (free_slots.empty()) return slots++;
+        const std::int32_t s = free_slots.back();
+        free_slots.pop_back();
+        return s;
+    };
+    slot_of[size - 1] = take();
+    for (std::int32_t k = size - 1; k > n; --k) {
+        Entry& e = tape[k];
+        e.slot = slot_of[k];
+        free_slots.push_back(e.slot);
+        if (slot_of[e.a] < 0) slot_of[e.a] = take();
+        e.slot_a = slot_of[e.a];
+        if (slot_of[e.b] < 0) slot_of[e.b] = take();
+        e.slot_b = slot_of[e.b];
+    }
+    return slots;
+}
+
+// The adjoint sweep and, for every direction, the adjoint-tangent sweep of
+// the public Hessian, fused: each slot holds one adjoint and N lanes of
+// adjoint tangent, and each lane performs, operation by operation, that
+// Hessian's arithmetic for its direction. A slot is cleared when it is
+// given back, so that every contribution is a sum into it, the first one
+// into zero, as in the public Hessian. M(i, k) is lane k of leaf i's slot.
+template <int N>
+__attribute__((target_clones("avx2", "default"), noinline)) void
+reverse_sweep(const Entry* tape, std::int32_t size, const double* t, std::int32_t slots, double* m)
+{
+    const std::int32_t root_slot = tape[size - 1].slot;
+    constexpr int S = N + 1; // the adjoint, then the lanes
+    std::vector<double> u(static_cast<std::size_t>(slots) * S, 0.0);
+    u[static_cast<std::size_t>(root_slot) * S] = 1.0;
+    for (std::int32_t k = size - 1; k > N; --k) {
+        const Entry& e = tape[k];
+        double* uk = u.data() + e.slot * S;
+        double* ua = u.data() + e.slot_a * S;
+        double* ub = u.data() + e.slot_b * S;
+        const double bar = uk[0];
+        const double* ta = t + e.a * N;
+        const double* tb = t + e.b * N;
+        // The entry's slot is read, then cleared for an operand that may
+        // take it over (lane by lane: the lanes are independent).
+        const double adj_a = e.da * bar;
+        const double adj_b = e.db * bar;
+        uk[0] = 0.0;
+        ua[0] = ua[0] + adj_a;
+        // b after a: with a == b both contributions count, a's first.
+        ub[0] = ub[0] + adj_b;
+        for_lanes<N>([&](auto width, int w) [[gnu::always_inline]] {
+            using V = typename Lanes<width>::type;
+            V uw, a, b;
+            load(uw, uk + 1 + w);
+            load(a, ta + w);
+            load(b, tb + w);
+            const V x = e.da * uw + bar * (e.daa * a + e.dab * b);
+            const V y = e.db * uw + bar * (e.dab * a + e.dbb * b);
+            store(uk + 1 + w, V{});
+            V sa;
+            load(sa, ua + 1 + w);
+            sa = sa + x;
+            store(ua + 1 + w, sa);
+            V sb;
+            load(sb, ub + 1 + w);
+            sb = sb + y;
+            store(ub + 1 + w, sb);
+        });
+    }
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < N; ++k) m[N * i + k] = u[static_cast<std::size_t>(i + 1) * S + 1 + k];
+}
+
+} // namespace
+
+template <int N>
+void recorded_hessian(const recorded& y, double* m)
+{
+    for (int i = 0; i < N * N; ++i) m[i] = 0.0;
+    Node* root = y.node();
+    if (root == nullptr || root->op == Op::Leaf) {
+        return;
+    }
+    // At most one entry per node the arena made, the leaves included. One
+    // block holds the scratch that grows with the graph: the tape, the
+    // tangents (N lanes an entry) and the slot of each entry.
+    const std::size_t most = root->arena->size() + 1;
+    const std::size_t tape_bytes = most * sizeof(Entry);
+    const std::size_t t_bytes = most * N * sizeof(double);
+    std::unique_ptr<unsigned char[]> block(
+        new unsigned char[tape_bytes + t_bytes + most * sizeof(std::int32_t)]);
+    Entry* tape = reinterpret_cast<Entry*>(block.get());
+    double* t = reinterpret_cast<double*>(block.get() + tape_bytes);
+    std::int32_t* slot_of = reinterpret_cast<std::int32_t*>(block.get() + tape_bytes + t_bytes);
+    // The dummy and the leaves: no partials; tangents zero but the seeds.
+    std::fill(tape, tape + N + 1, Entry{});
+    std::fill(t, t + (N + 1) * N, 0.0);
+    for (int i = 0; i < N; ++i) t[(i + 1) * N + i] = 1.0;
+    std::int32_t size;
+    {
+        std::vector<Node*> stack;
+        size = lay_out<N>(root, tape, stack, t);
+    }
+    const std::int32_t slots = assign_slots(tape, size, N, slot_of);
+    reverse_sweep<N>(tape, size, t, slots, m);
+}
+
+template void recorded_hessian<9>(const recorded&, double*);
+template void recorded_hessian<18>(const recorded&, double*);
+
+} // namespace kit

@@ -1,0 +1,19 @@
+// The Hessian of a number recorded in a call's arena with respect to its
+// independent variables, with the bits of the public reverse-mode Hessian
+// on the same evaluation: the same tape, the same local partials, the same
+// adjoint sweep and, per direction, the same tangent and adjoint-tangent
+// sweeps, done for many directions in one pass over the tape.
+#pragma once
+
+#include "recorded.h"
+
+namespace kit {
+
+// M(i, k) = d(g_i)/d(x_k) at m[N * i + k], where x_i is the leaf that the
+// arena made with entry i + 1 (i = 0 .. N-1) and g the gradient of y.
+// Lays the tape out through the nodes (their entries); allocates its
+// scratch on the heap. N is 9 or 18.
+template <int N>
+void recorded_hessian(const recorded& y, double* m);
+
+} // namespace kit

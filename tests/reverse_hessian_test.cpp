@@ -1,0 +1,306 @@
+// The reverse-mode Hessian exports against the public reverse-mode variable
+// and its Hessian on the same exported model templates: bit for bit, NaN
+// and infinity included. And the drivers' own recorded number against that
+// variable, operation by operation.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kestrane.h"
+#include "numbers.h"
+#include "recorded-hessian.h"
+#include "recorded.h"
+#include <kestrane/sapt-s.h>
+#include <kestrane/x1b.h>
+#include <kestrane/x2b.h>
+
+namespace {
+
+using kit::var;
+using Pair = std::array<double, 18>;
+
+std::uint64_t bits(double x)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// The same bits, or both NaN: the sign of a NaN from two NaN operands is
+// whichever operand the compiler put first (the public Hessian's own NaN
+// signs change between -O1 and -O2), so it is no part of the arithmetic.
+bool same(double a, double b)
+{
+    return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// The Hessian as the reverse-mode exports computed it before they had a
+// number of their own: the variable's graph of one evaluation (the model
+// sees shared copies of the leaves), the public Hessian, M copied out, or
+// its lower triangle mirrored.
+template <int N>
+std::vector<double> variable_hessian(var (*model)(const var*), const double* xyz, bool mirror)
+{
+    Eigen::Matrix<var, -1, 1> x(N);
+    for (int i = 0; i < N; ++i) x[i] = xyz[i];
+    var energy;
+    {
+        var y[N];
+        for (int i = 0; i < N; ++i) y[i] = x[i];
+        energy = model(y);
+    }
+    Eigen::VectorXd g;
+    const Eigen::MatrixXd m = autodiff::reverse::detail::hessian(energy, x, g);
+    std::vector<double> out(N * N);
+    for (int j = 0; j < N; ++j)
+        for (int k = 0; k < N; ++k) {
+            out[N * j + k] = m(j, k);
+            if (mirror) out[N * k + j] = m(j, k);
+        }
+    return out;
+}
+
+struct Family {
+    const char* name;
+    int n;
+    void (*exported)(const double*, double*);
+    var (*model)(const var*);
+    bool mirror;
+};
+
+const Family families[] = {
+    {"p1b", 9, p1b_hessian_rev, x1b::value_t<var>, false},
+    {"sapt", 18, sapt_hessian_rev, x2b::sapt_s_t<var>, false},
+    {"sapt_sr", 18, sapt_sr_hessian_rev, x2b::sapt_sr_t<var>, false},
+    {"sapt_lr", 18, sapt_lr_hessian_rev, x2b::sapt_lr_t<var>, false},
+    {"p2b_4", 18, p2b_hessian_4_rev, x2b::value_fourth_t<var>, false},
+    {"p2b_5", 18, p2b_hessian_5_rev, x2b::value_fifth_t<var>, true},
+};
+
+// A randomly oriented molecule, bonds 1.07-1.26 A, bend 150-180 degrees,
+// carbon at the origin.
+std::array<double, 9> random_molecule(std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> bond(1.07, 1.26), angle(150.0, 180.0);
+    std::normal_distribution<double> normal;
+    const double r1 = bond(rng), r2 = bond(rng), theta = angle(rng) * M_PI / 180.0;
+    const double local[9] = {0, 0, 0, r1, 0, 0, r2 * std::cos(theta), r2 * std::sin(theta), 0};
+    // Rotation from a random unit quaternion.
+    double q[4];
+    double norm = 0;
+    for (double& c : q) {
+        c = normal(rng);
+        norm += c * c;
+    }
+    norm = std::sqrt(norm);
+    const double w = q[0] / norm, x = q[1] / norm, y = q[2] / norm, z = q[3] / norm;
+    const double rot[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w),     2 * (x * z + y * w),
+                           2 * (x * y + z * w),     1 - 2 * (x * x + z * z), 2 * (y * z - x * w),
+                           2 * (x * z - y * w),     2 * (y * z + x * w),     1 - 2 * (x * x + y * y)};
+    std::array<double, 9> out{};
+    for (int atom = 0; atom < 3; ++atom)
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) out[3 * atom + i] += rot[3 * i + k] * local[3 * atom + k];
+    return out;
+}
+
+double shortest(const Pair& p)
+{
+    double r = INFINITY;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 3; b < 6; ++b) {
+            const double dx = p[3 * a] - p[3 * b], dy = p[3 * a + 1] - p[3 * b + 1],
+                         dz = p[3 * a + 2] - p[3 * b + 2];
+            r = std::min(r, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+    return r;
+}
+
+// Molecule B moved along a random direction until the shortest
+// intermolecular distance is d.
+Pair random_pair(std::mt19937_64& rng, double d)
+{
+    const auto a = random_molecule(rng);
+    const auto b = random_molecule(rng);
+    std::normal_distribution<double> normal;
+    double u[3] = {normal(rng), normal(rng), normal(rng)};
+    const double norm = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    auto place = [&](double t) {
+        Pair p{};
+        for (int i = 0; i < 9; ++i) {
+            p[i] = a[i];
+            p[9 + i] = b[i] + t * u[i % 3] / norm;
+        }
+        return p;
+    };
+    double lo = 0.0, hi = d + 3.0;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (shortest(place(mid)) < d ? lo : hi) = mid;
+    }
+    return place(hi);
+}
+
+// Random pairs across the switching factor's ranges (rising 1.5-2,
+// switched on, the cosine taper 6-8, beyond 8), then coincident atoms: an
+// oxygen on its own carbon, in each molecule, and atoms of the two
+// molecules on one another.
+std::vector<Pair> geometries()
+{
+    std::vector<Pair> all;
+    std::mt19937_64 rng(42);
+    for (const double d : {1.55, 1.8, 1.99, 2.6, 3.4, 4.5, 6.2, 7.0, 7.9, 8.5})
+        all.push_back(random_pair(rng, d));
+    Pair base = random_pair(rng, 3.0);
+    Pair p = base;
+    for (int i = 0; i < 3; ++i) p[3 + i] = p[i]; // O1_A on C_A
+    all.push_back(p);
+    p = base;
+    for (int i = 0; i < 3; ++i) p[15 + i] = p[9 + i]; // O2_B on C_B
+    all.push_back(p);
+    p = base;
+    for (int i = 0; i < 3; ++i) p[9 + i] = p[i]; // C_B on C_A: the whole of B moved
+    for (int i = 3; i < 9; ++i) p[9 + i] = base[9 + i] - base[9 + i % 3] + base[i % 3];
+    all.push_back(p);
+    p = base;
+    for (int i = 0; i < 3; ++i) p[12 + i] = p[6 + i]; // O1_B on O2_A
+    all.push_back(p);
+    return all;
+}
+
+TEST(ReverseHessian, ExportsMatchThePublicVariableBitForBit)
+{
+    const auto pairs = geometries();
+    int non_finite = 0;
+    for (const Family& f : families) {
+        for (std::size_t g = 0; g < pairs.size(); ++g) {
+            for (int offset = 0; offset + f.n <= 18; offset += 9) {
+                const double* x = pairs[g].data() + offset;
+                const std::vector<double> expected =
+                    f.n == 9 ? variable_hessian<9>(f.model, x, f.mirror)
+                             : variable_hessian<18>(f.model, x, f.mirror);
+                std::vector<double> actual(f.n * f.n, 0.5);
+                f.exported(x, actual.data());
+                for (int i = 0; i < f.n * f.n; ++i) {
+                    ASSERT_TRUE(same(actual[i], expected[i]))
+                        << f.name << " geometry " << g << " offset " << offset << " element " << i
+                        << ": " << actual[i] << " against " << expected[i];
+                    non_finite += !std::isfinite(expected[i]);
+                }
+                if (f.n == 18) break;
+            }
+        }
+    }
+    // The coincident atoms did reach the infinite and NaN paths.
+    EXPECT_GT(non_finite, 0);
+}
+
+// Every operation of the recorded number, in the same code as the variable,
+// on operands that depend on overlapping sets of inputs (so that the lanes
+// of the sweeps sum several non-zero terms): shared operands, an operand used twice,
+// passive constants and passive subexpressions, an unused active branch,
+// and operations with doubles on either side.
+template <typename T>
+T every_operation(const T* x)
+{
+    using std::cos;
+    using std::exp;
+    using std::log;
+    using std::pow;
+    using std::sin;
+    using std::sqrt;
+    const T c = T(1.5);
+    const T passive = exp(c) * c - T(0.25);
+    const T s = x[0] * x[0] + x[1] / x[2] - x[3];
+    const T p = x[4] * x[5] + x[6] * x[0];
+    const T q = x[7] - x[8] * x[4] + x[1];
+    const T unused = sin(p) * s;
+    (void)unused;
+    T acc = -s + passive * p;
+    acc = acc + exp(q) * log(p) - sqrt(s) / cos(q);
+    acc = acc + pow(p, q) + pow(s, 2.5) + pow(2.0, q) + pow(p, T(3.0));
+    acc = acc + (s + 2.0) * (2.0 + p) + (q - 0.5) * (0.5 - s);
+    acc = acc + (p * 3.0) / (4.0 * q) + (s / 7.0) * (9.0 / p) + p / q;
+    acc += q;
+    acc -= p * s;
+    acc *= q;
+    acc /= s;
+    if (acc > 1e300) acc = acc * 2.0; // a branch on the value only
+    return acc * s + sin(p * q);
+}
+
+std::vector<double> recorded_hessian_of(const double* xyz)
+{
+    kit::recording::Arena arena;
+    kit::recorded x[9];
+    for (int i = 0; i < 9; ++i) x[i] = arena.leaf(xyz[i], i + 1);
+    const kit::recorded y = every_operation(x);
+    std::vector<double> m(81);
+    kit::recorded_hessian<9>(y, m.data());
+    return m;
+}
+
+TEST(RecordedNumber, EveryOperationMatchesThePublicVariable)
+{
+    // Zero divisors, the logarithm and square root of zero and of a
+    // negative number, zero bases of powers; then random points where
+    // everything stays finite.
+    std::vector<std::array<double, 9>> inputs = {
+        {0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+        {1.0, -1.0, 2.0, 3.0, 1.0, 1.0, 1.0, -1.0, -4.0},
+    };
+    const std::size_t first_finite = inputs.size();
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.3, 1.5), small(0.0, 0.2);
+    for (int c = 0; c < 30; ++c) {
+        std::array<double, 9> x;
+        for (double& v : x) v = u(rng);
+        x[3] = small(rng);
+        inputs.push_back(x);
+    }
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+        Eigen::Matrix<var, -1, 1> x(9);
+        for (int i = 0; i < 9; ++i) x[i] = inputs[c][i];
+        var y[9];
+        for (int i = 0; i < 9; ++i) y[i] = x[i];
+        const var energy = every_operation(y);
+        Eigen::VectorXd g;
+        const Eigen::MatrixXd expected = autodiff::reverse::detail::hessian(energy, x, g);
+        const std::vector<double> actual = recorded_hessian_of(inputs[c].data());
+        if (c >= first_finite) {
+            EXPECT_TRUE(expected.allFinite()) << "case " << c;
+        }
+        for (int i = 0; i < 9; ++i)
+            for (int k = 0; k < 9; ++k)
+                EXPECT_TRUE(same(actual[9 * i + k], expected(i, k)))
+                    << "case " << c << " (" << i << ", " << k << "): " << actual[9 * i + k] << " against "
+                    << expected(i, k);
+    }
+}
+
+// A value that depends on no input records nothing and differentiates to
+// zero; so does a model that returns an input as it is.
+TEST(RecordedNumber, PassiveAndLeafResultsGiveZeroHessians)
+{
+    kit::recording::Arena arena;
+    kit::recorded x[9];
+    for (int i = 0; i < 9; ++i) x[i] = arena.leaf(1.0 + i, i + 1);
+    const std::size_t leaves = arena.size();
+    const kit::recorded passive = exp(kit::recorded(2.0)) * 3.0;
+    EXPECT_EQ(passive.node(), nullptr);
+    EXPECT_EQ(bits(passive.value()), bits(std::exp(2.0) * 3.0));
+    EXPECT_EQ(arena.size(), leaves);
+    for (const kit::recorded& y : {passive, x[4]}) {
+        std::vector<double> m(81, 0.5);
+        kit::recorded_hessian<9>(y, m.data());
+        for (double v : m) EXPECT_EQ(bits(v), bits(0.0));
+    }
+}
+
+} // namespace
