@@ -16,12 +16,10 @@ namespace {
 using recording::Node;
 using recording::Op;
 
-// One tape entry: operand entries, the local partials f_a, f_b, f_aa, f_ab,
-// f_bb (a missing or passive operand is entry 0 with zero partials), and
-// where the reverse sweep keeps adjoints (see assign_slots).
+// One tape entry: operand entries and the local partials f_a, f_b, f_aa,
+// f_ab, f_bb. A missing or passive operand is entry 0 with zero partials.
 struct Entry {
     std::int32_t a, b;
-    std::int32_t slot, slot_a, slot_b;
     double da, db, daa, dab, dbb;
 };
 
@@ -93,7 +91,7 @@ Entry make_entry(const Node& n)
     }
     if (!la) pa = paa = pab = 0;
     if (!lb) pb = pbb = pab = 0;
-    return {ia, ib, 0, 0, 0, pa, pb, paa, pab, pbb};
+    return {ia, ib, pa, pb, paa, pab, pbb};
 }
 
 // N lanes of doubles, one per direction, worked in vectors of four, two and
@@ -115,6 +113,7 @@ template <> struct Lanes<1> { using type = double; };
 template <int N, typename F>
 [[gnu::always_inline]] inline void for_lanes(F f)
 {
+#pragma GCC unroll 8
     for (int w = 0; w + 4 <= N; w += 4) f(std::integral_constant<int, 4>{}, w);
     if (N % 4 >= 2) f(std::integral_constant<int, 2>{}, N / 4 * 4);
     if (N % 2 == 1) f(std::integral_constant<int, 1>{}, N - 1);
@@ -130,6 +129,14 @@ template <typename V>
 [[gnu::always_inline]] inline void store(double* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
+}
+
+// Asks for the cache lines of one row of N lanes.
+template <int N>
+[[gnu::always_inline]] inline void prefetch_row(const double* row)
+{
+    for (int w = 0; w < N; w += 8) __builtin_prefetch(row + w);
+    __builtin_prefetch(row + N - 1);
 }
 
 // Lays out the operations reachable from root in depth-first post-order,
@@ -151,8 +158,16 @@ lay_out(Node* root, Entry* tape, std::vector<Node*>& stack, double* t)
         }
         if (x->entry == -1) {
             x->entry = -2;
-            if ((x->active & 2) != 0 && x->b.node->entry == -1) stack.push_back(x->b.node);
-            if ((x->active & 1) != 0 && x->a.node->entry == -1) stack.push_back(x->a.node);
+            // The operands' own first operands are fetched early (whatever
+            // the field holds: a prefetch never faults).
+            if ((x->active & 2) != 0 && x->b.node->entry == -1) {
+                __builtin_prefetch(x->b.node->a.node);
+                stack.push_back(x->b.node);
+            }
+            if ((x->active & 1) != 0 && x->a.node->entry == -1) {
+                __builtin_prefetch(x->a.node->a.node);
+                stack.push_back(x->a.node);
+            }
             continue;
         }
         stack.pop_back();
@@ -176,54 +191,92 @@ lay_out(Node* root, Entry* tape, std::vector<Node*>& stack, double* t)
 }
 
 // Where the reverse sweep keeps each entry's adjoint and adjoint tangents:
-// a slot, taken when its first parent (in reverse order) contributes and
-// given back once the entry itself is swept, so that the live slots stay
-// few and in cache. The dummy and the leaves keep slots 0..n for good.
-// Returns the number of slots.
-std::int32_t assign_slots(Entry* tape, std::int32_t size, int n, std::int32_t* slot_of)
-{
-    for (std::int32_t i = 0; i <= n; ++i) slot_of[i] = i;
-    for (std::int32_t i = n + 1; i < size; ++i) slot_of[i] = -1;
-    std::vector<std::int32_t> free_slots;
-    std::int32_t slots = n + 1;
-    auto take = [&]() {
-        if (free_slots.empty()) return slots++;
-        const std::int32_t s = free_slots.back();
-        free_slots.pop_back();
-        return s;
-    };
-    slot_of[size - 1] = take();
-    for (std::int32_t k = size - 1; k > n; --k) {
-        Entry& e = tape[k];
-        e.slot = slot_of[k];
-        free_slots.push_back(e.slot);
-        if (slot_of[e.a] < 0) slot_of[e.a] = take();
-        e.slot_a = slot_of[e.a];
-        if (slot_of[e.b] < 0) slot_of[e.b] = take();
-        e.slot_b = slot_of[e.b];
+// in a slot, taken when the entry's first parent (in reverse order)
+// contributes and given back once the entry itself is swept, so that the
+// live slots stay few and in cache. The dummy and the leaves keep slots
+// 0..n for good. A slot is cleared when it is given back, so that every
+// contribution is a sum into it, the first one into zero, as in the public
+// Hessian.
+class Slots {
+public:
+    // slot_of: room for one slot number per entry.
+    Slots(int n, std::int32_t size, int stride, std::int32_t* slot_of)
+        : stride_(stride), slot_of_(slot_of), fixed_(n + 1),
+          values_(static_cast<std::size_t>(n + 1) * stride, 0.0)
+    {
+        for (std::int32_t i = 0; i <= n; ++i) slot_of_[i] = i;
+        for (std::int32_t i = n + 1; i < size; ++i) slot_of_[i] = -1;
     }
-    return slots;
-}
+
+    // The slot of entry k, taken now if k has none yet. Without branches on
+    // the graph's shape, which would be mispredicted.
+    std::int32_t of(std::int32_t k)
+    {
+        if (free_top_ == 0) add_free();
+        std::int32_t s = slot_of_[k];
+        const std::int32_t top = free_[free_top_ - 1];
+        const bool take = s < 0;
+        s = take ? top : s;
+        free_top_ -= take;
+        slot_of_[k] = s;
+        return s;
+    }
+
+    // Gives back a slot the caller has cleared. (The free list has room
+    // for every slot that is not the dummy's or a leaf's.)
+    void give_back(std::int32_t s) { free_[free_top_++] = s; }
+
+    double* at(std::int32_t s) { return values_.data() + static_cast<std::size_t>(s) * stride_; }
+
+private:
+    // More cleared slots, the lowest on top. Rare: the live slots are few.
+    [[gnu::noinline]] void add_free()
+    {
+        constexpr std::int32_t more = 64;
+        const auto first = static_cast<std::int32_t>(fixed_ + free_.size());
+        values_.resize(values_.size() + static_cast<std::size_t>(more) * stride_, 0.0);
+        free_.resize(free_.size() + more);
+        for (std::int32_t s = first + more - 1; s >= first; --s) free_[free_top_++] = s;
+    }
+
+    int stride_;
+    std::int32_t* slot_of_;
+    std::int32_t fixed_;
+    std::vector<std::int32_t> free_;
+    std::int32_t free_top_ = 0;
+    std::vector<double> values_;
+};
 
 // The adjoint sweep and, for every direction, the adjoint-tangent sweep of
 // the public Hessian, fused: each slot holds one adjoint and N lanes of
 // adjoint tangent, and each lane performs, operation by operation, that
-// Hessian's arithmetic for its direction. A slot is cleared when it is
-// given back, so that every contribution is a sum into it, the first one
-// into zero, as in the public Hessian. M(i, k) is lane k of leaf i's slot.
+// Hessian's arithmetic for its direction. M(i, k) is lane k of leaf i's
+// slot.
 template <int N>
 __attribute__((target_clones("avx2", "default"), noinline)) void
-reverse_sweep(const Entry* tape, std::int32_t size, const double* t, std::int32_t slots, double* m)
+reverse_sweep(const Entry* tape, std::int32_t size, const double* t, std::int32_t* slot_of, double* m)
 {
-    const std::int32_t root_slot = tape[size - 1].slot;
     constexpr int S = N + 1; // the adjoint, then the lanes
-    std::vector<double> u(static_cast<std::size_t>(slots) * S, 0.0);
-    u[static_cast<std::size_t>(root_slot) * S] = 1.0;
+    Slots slots(N, size, S, slot_of);
+    slots.at(slots.of(size - 1))[0] = 1.0;
+    // The tangents of the operands of the entry this far ahead are fetched
+    // early: about a fifth less time, measured.
+    constexpr std::int32_t ahead = 16;
     for (std::int32_t k = size - 1; k > N; --k) {
-        const Entry& e = tape[k];
-        double* uk = u.data() + e.slot * S;
-        double* ua = u.data() + e.slot_a * S;
-        double* ub = u.data() + e.slot_b * S;
+        // A copy: the stores below are doubles too, and would otherwise
+        // make the compiler read the partials again after each.
+        const Entry e = tape[k];
+        if (k - ahead > N) {
+            prefetch_row<N>(t + tape[k - ahead].a * N);
+            prefetch_row<N>(t + tape[k - ahead].b * N);
+        }
+        const std::int32_t sk = slots.of(k);
+        slots.give_back(sk);
+        const std::int32_t sa = slots.of(e.a);
+        const std::int32_t sb = slots.of(e.b);
+        double* uk = slots.at(sk);
+        double* ua = slots.at(sa);
+        double* ub = slots.at(sb);
         const double bar = uk[0];
         const double* ta = t + e.a * N;
         const double* tb = t + e.b * N;
@@ -255,7 +308,7 @@ reverse_sweep(const Entry* tape, std::int32_t size, const double* t, std::int32_
         });
     }
     for (int i = 0; i < N; ++i)
-        for (int k = 0; k < N; ++k) m[N * i + k] = u[static_cast<std::size_t>(i + 1) * S + 1 + k];
+        for (int k = 0; k < N; ++k) m[N * i + k] = slots.at(i + 1)[1 + k];
 }
 
 } // namespace
@@ -270,7 +323,7 @@ void recorded_hessian(const recorded& y, double* m)
     }
     // At most one entry per node the arena made, the leaves included. One
     // block holds the scratch that grows with the graph: the tape, the
-    // tangents (N lanes an entry) and the slot of each entry.
+    // tangents (N lanes an entry) and the slot number of each entry.
     const std::size_t most = root->arena->size() + 1;
     const std::size_t tape_bytes = most * sizeof(Entry);
     const std::size_t t_bytes = most * N * sizeof(double);
@@ -288,8 +341,7 @@ void recorded_hessian(const recorded& y, double* m)
         std::vector<Node*> stack;
         size = lay_out<N>(root, tape, stack, t);
     }
-    const std::int32_t slots = assign_slots(tape, size, N, slot_of);
-    reverse_sweep<N>(tape, size, t, slots, m);
+    reverse_sweep<N>(tape, size, t, slot_of, m);
 }
 
 template void recorded_hessian<9>(const recorded&, double*);

@@ -45,29 +45,20 @@ recorded Arena::leaf(double value, std::int32_t entry)
 
 namespace {
 
+using recording::Arena;
 using recording::Node;
 using recording::Op;
 
-Node* make_node(Op op, double v, Node* any)
+// Node n: op on a and b (b the constant c of an operation with one), of
+// value v.
+inline void fill(Node* n, Arena* arena, Op op, double v, recorded a, recorded b)
 {
-    recording::Arena* arena = any->arena;
-    Node* n = arena->make();
+    Node* na = a.node();
+    Node* nb = b.node();
     n->value = v;
     n->arena = arena;
     n->op = op;
     n->entry = -1;
-    return n;
-}
-
-// An operation on two numbers: passive when both are.
-recorded binary(Op op, double v, recorded a, recorded b)
-{
-    Node* na = a.node();
-    Node* nb = b.node();
-    if (na == nullptr && nb == nullptr) {
-        return recorded(v);
-    }
-    Node* n = make_node(op, v, na != nullptr ? na : nb);
     n->active = static_cast<std::uint8_t>((na != nullptr ? 1 : 0) | (nb != nullptr ? 2 : 0));
     if (na != nullptr) {
         n->a.node = na;
@@ -79,21 +70,42 @@ recorded binary(Op op, double v, recorded a, recorded b)
     } else {
         n->b.value = b.value();
     }
+}
+
+// The same once the arena has grown; out of line, so that the common path
+// needs no saved registers.
+[[gnu::noinline]] recorded record_after_growing(Op op, double v, recorded a, recorded b)
+{
+    Arena* arena = (a.node() != nullptr ? a.node() : b.node())->arena;
+    Node* n = arena->make();
+    fill(n, arena, op, v, a, b);
     return recorded(v, n);
 }
 
-// An operation on one number, with the constant c where it has one.
-recorded unary(Op op, double v, recorded a, double c = 0.0)
+// An operation on two numbers, or on one and a constant (b passive):
+// passive when both are.
+inline recorded record(Op op, double v, recorded a, recorded b)
 {
     Node* na = a.node();
-    if (na == nullptr) {
+    Node* nb = b.node();
+    if (na == nullptr && nb == nullptr) {
         return recorded(v);
     }
-    Node* n = make_node(op, v, na);
-    n->active = 1;
-    n->a.node = na;
-    n->b.value = c;
+    Arena* arena = (na != nullptr ? na : nb)->arena;
+    Node* n = arena->try_make();
+    if (n == nullptr) {
+        return record_after_growing(op, v, a, b);
+    }
+    fill(n, arena, op, v, a, b);
     return recorded(v, n);
+}
+
+inline recorded binary(Op op, double v, recorded a, recorded b) { return record(op, v, a, b); }
+
+// An operation on one number, with the constant c where it has one.
+inline recorded unary(Op op, double v, recorded a, double c = 0.0)
+{
+    return record(op, v, a, recorded(c));
 }
 
 } // namespace

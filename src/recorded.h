@@ -73,6 +73,9 @@ public:
         return next_++;
     }
 
+    // A node, or null when the chunk is full and make() must grow.
+    Node* try_make() noexcept { return next_ == end_ ? nullptr : next_++; }
+
     // An independent variable that will be tape entry `entry`.
     recorded leaf(double value, std::int32_t entry);
 

@@ -284,6 +284,45 @@ TEST(RecordedNumber, EveryOperationMatchesThePublicVariable)
     }
 }
 
+// Two hundred intermediate values, each used by two sums: the second sum's
+// sweep touches them all before any is swept, so that hundreds of adjoints
+// are alive at once.
+template <typename T>
+T many_live(const T* x)
+{
+    std::vector<T> v;
+    for (int j = 0; j < 200; ++j) v.push_back(x[j % 18] * x[(7 * j + 3) % 18] + x[(j + 5) % 18]);
+    T first = T(0.0);
+    for (int j = 0; j < 200; ++j) first = first + v[j];
+    T second = T(0.0);
+    for (int j = 199; j >= 0; --j) second = second + v[j] * x[j % 18];
+    return first * second;
+}
+
+TEST(RecordedNumber, HundredsOfLiveAdjointsMatchThePublicVariable)
+{
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    double xyz[18];
+    for (double& v : xyz) v = u(rng);
+
+    Eigen::Matrix<var, -1, 1> x(18);
+    for (int i = 0; i < 18; ++i) x[i] = xyz[i];
+    var y[18];
+    for (int i = 0; i < 18; ++i) y[i] = x[i];
+    const var energy = many_live(y);
+    Eigen::VectorXd g;
+    const Eigen::MatrixXd expected = autodiff::reverse::detail::hessian(energy, x, g);
+
+    kit::recording::Arena arena;
+    kit::recorded r[18];
+    for (int i = 0; i < 18; ++i) r[i] = arena.leaf(xyz[i], i + 1);
+    std::vector<double> actual(324);
+    kit::recorded_hessian<18>(many_live(r), actual.data());
+    for (int i = 0; i < 18; ++i)
+        for (int k = 0; k < 18; ++k) EXPECT_EQ(bits(actual[18 * i + k]), bits(expected(i, k))) << i << ", " << k;
+}
+
 // A value that depends on no input records nothing and differentiates to
 // zero; so does a model that returns an input as it is.
 TEST(RecordedNumber, PassiveAndLeafResultsGiveZeroHessians)
