@@ -1,9 +1,13 @@
-// The five number types every model template is instantiated for: plain
-// doubles (the reference), first- and second-order forward numbers,
-// second-order dual numbers and reverse-mode variables.
+// The number types every model template is instantiated for: plain doubles
+// (the reference), first- and second-order forward numbers, second-order dual
+// numbers and reverse-mode variables, all public; and the reverse-mode
+// Hessian's own recorded number (kit::recorded, hidden: its type is not
+// exported, so neither are the template instances over it).
 #pragma once
 
 #include <kestrane/autodiff/autodiff.h>
+
+#include "recorded.h"
 
 namespace kit {
 
@@ -16,4 +20,4 @@ using var = autodiff::reverse::detail::Variable<double>;
 } // namespace kit
 
 // Applies X to each number type, for explicit instantiation lists.
-#define KIT_FOR_EACH_NUMBER(X) X(double) X(kit::real1) X(kit::real2) X(kit::dual2) X(kit::var)
+#define KIT_FOR_EACH_NUMBER(X) X(double) X(kit::real1) X(kit::real2) X(kit::dual2) X(kit::var) X(kit::recorded)

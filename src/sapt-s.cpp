@@ -9,7 +9,6 @@
 
 #include <kestrane/kit.h>
 #include "numbers.h"
-#include "recorded.h"
 
 namespace x2b {
 
@@ -240,8 +239,6 @@ double sapt_s(const double* x)
     template T sapt_lr_t<T>(const T*);                                    \
     template T sapt_s_t<T>(const T*);
 KIT_FOR_EACH_NUMBER(X)
-// The reverse-mode Hessian's own number: hidden, as the type is.
-X(kit::recorded)
 #undef X
 
 } // namespace x2b

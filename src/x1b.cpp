@@ -70,8 +70,6 @@ void gradient(const double* xyz, double* grad)
     template void cart_to_vars_t<T>(const T*, T*);          \
     template T value_t<T>(const T*);
 KIT_FOR_EACH_NUMBER(X)
-// The reverse-mode Hessian's own number: hidden, as the type is.
-X(kit::recorded)
 #undef X
 
 } // namespace x1b

@@ -4,7 +4,6 @@
 
 #include <kestrane/kit.h>
 #include "numbers.h"
-#include "recorded.h"
 #include "x2b-energy.h"
 
 namespace x2b {
@@ -152,8 +151,6 @@ double value_fifth(const double* xyz) { return value_fifth_t<double>(xyz); }
     template T value_fourth_t<T>(const T*);                       \
     template T value_fifth_t<T>(const T*);
 KIT_FOR_EACH_NUMBER(X)
-// The reverse-mode Hessian's own number: hidden, as the type is.
-X(kit::recorded)
 #undef X
 
 } // namespace x2b
