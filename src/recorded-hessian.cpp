@@ -94,12 +94,13 @@ Entry make_entry(const Node& n)
     return {ia, ib, pa, pb, paa, pab, pbb};
 }
 
-// N lanes of doubles, one per direction, worked in vectors of four, two and
-// one. GCC's vector arithmetic is IEEE arithmetic per element, and a scalar
-// operand is used as it is in every lane. The sweeps are also built for
-// AVX2 (four lanes an instruction; three to six times faster than SSE2 as
-// measured), chosen at load time; neither build contracts into fused
-// multiply-adds, so both give the same bits.
+// N lanes of doubles, one per direction, worked in vectors of four or two,
+// and one. GCC's vector arithmetic is IEEE arithmetic per element, and a
+// scalar operand is used as it is in every lane. The sweeps are built for
+// any x86-64 and also for AVX2, chosen by the processor (see sweeps): four
+// lanes an instruction made the whole Hessian about a tenth faster,
+// measured. Neither build contracts into fused multiply-adds, so both give
+// the same bits.
 typedef double lanes4 __attribute__((vector_size(32), aligned(8)));
 typedef double lanes2 __attribute__((vector_size(16), aligned(8)));
 
@@ -109,13 +110,14 @@ template <> struct Lanes<2> { using type = lanes2; };
 template <> struct Lanes<1> { using type = double; };
 
 // Calls f(width, w) for the vectors covering lanes 0..N-1, with w the first
-// lane and width an integral constant 4, 2 or 1.
-template <int N, typename F>
+// lane and width an integral constant: Wide (4 or 2), then 2 and 1 for the
+// rest.
+template <int N, int Wide, typename F>
 [[gnu::always_inline]] inline void for_lanes(F f)
 {
-#pragma GCC unroll 8
-    for (int w = 0; w + 4 <= N; w += 4) f(std::integral_constant<int, 4>{}, w);
-    if (N % 4 >= 2) f(std::integral_constant<int, 2>{}, N / 4 * 4);
+#pragma GCC unroll 9
+    for (int w = 0; w + Wide <= N; w += Wide) f(std::integral_constant<int, Wide>{}, w);
+    if (Wide == 4 && N % 4 >= 2) f(std::integral_constant<int, 2>{}, N / 4 * 4);
     if (N % 2 == 1) f(std::integral_constant<int, 1>{}, N - 1);
 }
 
@@ -144,9 +146,9 @@ template <int N>
 // dummy for passive operands, 1..n the leaves), and runs the tangent sweep
 // of every direction as each entry is laid out: t holds N lanes per entry.
 // Iterative; entry -2 marks a node whose operands are being laid out.
-template <int N>
-__attribute__((target_clones("avx2", "default"), noinline)) std::int32_t
-lay_out(Node* root, Entry* tape, std::vector<Node*>& stack, double* t)
+template <int N, int Wide>
+[[gnu::always_inline]] inline std::int32_t lay_out(Node* root, Entry* tape, std::vector<Node*>& stack,
+                                                   double* t)
 {
     std::int32_t next = N + 1;
     stack.push_back(root);
@@ -178,7 +180,7 @@ lay_out(Node* root, Entry* tape, std::vector<Node*>& stack, double* t)
         const double* ta = t + e.a * N;
         const double* tb = t + e.b * N;
         double* tk = t + k * N;
-        for_lanes<N>([&](auto width, int w) [[gnu::always_inline]] {
+        for_lanes<N, Wide>([&](auto width, int w) [[gnu::always_inline]] {
             using V = typename Lanes<width>::type;
             V a, b;
             load(a, ta + w);
@@ -252,9 +254,9 @@ private:
 // adjoint tangent, and each lane performs, operation by operation, that
 // Hessian's arithmetic for its direction. M(i, k) is lane k of leaf i's
 // slot.
-template <int N>
-__attribute__((target_clones("avx2", "default"), noinline)) void
-reverse_sweep(const Entry* tape, std::int32_t size, const double* t, std::int32_t* slot_of, double* m)
+template <int N, int Wide>
+[[gnu::always_inline]] inline void reverse_sweep(const Entry* tape, std::int32_t size, const double* t,
+                                                 std::int32_t* slot_of, double* m)
 {
     constexpr int S = N + 1; // the adjoint, then the lanes
     Slots slots(N, size, S, slot_of);
@@ -288,7 +290,7 @@ reverse_sweep(const Entry* tape, std::int32_t size, const double* t, std::int32_
         ua[0] = ua[0] + adj_a;
         // b after a: with a == b both contributions count, a's first.
         ub[0] = ub[0] + adj_b;
-        for_lanes<N>([&](auto width, int w) [[gnu::always_inline]] {
+        for_lanes<N, Wide>([&](auto width, int w) [[gnu::always_inline]] {
             using V = typename Lanes<width>::type;
             V uw, a, b;
             load(uw, uk + 1 + w);
@@ -311,10 +313,38 @@ reverse_sweep(const Entry* tape, std::int32_t size, const double* t, std::int32_
         for (int k = 0; k < N; ++k) m[N * i + k] = slots.at(i + 1)[1 + k];
 }
 
+// The layout with the tangent sweep, then the reverse sweeps, built once for
+// any x86-64 (vectors of two) and once for AVX2 (of four). Chosen by hand,
+// not with target_clones: GCC takes a call through that dispatcher for one
+// that cannot throw and drops the caller's cleanups, so an allocation
+// failure would leak the caller's scratch.
+template <int N>
+[[gnu::noinline]] void sweeps(Node* root, Entry* tape, double* t, std::int32_t* slot_of, double* m)
+{
+    std::int32_t size;
+    {
+        std::vector<Node*> stack;
+        size = lay_out<N, 2>(root, tape, stack, t);
+    }
+    reverse_sweep<N, 2>(tape, size, t, slot_of, m);
+}
+
+template <int N>
+[[gnu::noinline, gnu::target("avx2")]] void sweeps_avx2(Node* root, Entry* tape, double* t,
+                                                        std::int32_t* slot_of, double* m)
+{
+    std::int32_t size;
+    {
+        std::vector<Node*> stack;
+        size = lay_out<N, 4>(root, tape, stack, t);
+    }
+    reverse_sweep<N, 4>(tape, size, t, slot_of, m);
+}
+
 } // namespace
 
 template <int N>
-void recorded_hessian(const recorded& y, double* m)
+void recorded_hessian(const recorded& y, double* m, bool any_x86_64)
 {
     for (int i = 0; i < N * N; ++i) m[i] = 0.0;
     Node* root = y.node();
@@ -336,15 +366,14 @@ void recorded_hessian(const recorded& y, double* m)
     std::fill(tape, tape + N + 1, Entry{});
     std::fill(t, t + (N + 1) * N, 0.0);
     for (int i = 0; i < N; ++i) t[(i + 1) * N + i] = 1.0;
-    std::int32_t size;
-    {
-        std::vector<Node*> stack;
-        size = lay_out<N>(root, tape, stack, t);
+    if (!any_x86_64 && __builtin_cpu_supports("avx2")) {
+        sweeps_avx2<N>(root, tape, t, slot_of, m);
+    } else {
+        sweeps<N>(root, tape, t, slot_of, m);
     }
-    reverse_sweep<N>(tape, size, t, slot_of, m);
 }
 
-template void recorded_hessian<9>(const recorded&, double*);
-template void recorded_hessian<18>(const recorded&, double*);
+template void recorded_hessian<9>(const recorded&, double*, bool);
+template void recorded_hessian<18>(const recorded&, double*, bool);
 
 } // namespace kit

@@ -235,14 +235,14 @@ T every_operation(const T* x)
     return acc * s + sin(p * q);
 }
 
-std::vector<double> recorded_hessian_of(const double* xyz)
+std::vector<double> recorded_hessian_of(const double* xyz, bool any_x86_64)
 {
     kit::recording::Arena arena;
     kit::recorded x[9];
     for (int i = 0; i < 9; ++i) x[i] = arena.leaf(xyz[i], i + 1);
     const kit::recorded y = every_operation(x);
     std::vector<double> m(81);
-    kit::recorded_hessian<9>(y, m.data());
+    kit::recorded_hessian<9>(y, m.data(), any_x86_64);
     return m;
 }
 
@@ -272,7 +272,10 @@ TEST(RecordedNumber, EveryOperationMatchesThePublicVariable)
         const var energy = every_operation(y);
         Eigen::VectorXd g;
         const Eigen::MatrixXd expected = autodiff::reverse::detail::hessian(energy, x, g);
-        const std::vector<double> actual = recorded_hessian_of(inputs[c].data());
+        const std::vector<double> actual = recorded_hessian_of(inputs[c].data(), false);
+        // The build for any x86-64 gives the same bits.
+        const std::vector<double> portable = recorded_hessian_of(inputs[c].data(), true);
+        for (int i = 0; i < 81; ++i) EXPECT_TRUE(same(portable[i], actual[i])) << "case " << c;
         if (c >= first_finite) {
             EXPECT_TRUE(expected.allFinite()) << "case " << c;
         }
@@ -314,13 +317,16 @@ TEST(RecordedNumber, HundredsOfLiveAdjointsMatchThePublicVariable)
     Eigen::VectorXd g;
     const Eigen::MatrixXd expected = autodiff::reverse::detail::hessian(energy, x, g);
 
-    kit::recording::Arena arena;
-    kit::recorded r[18];
-    for (int i = 0; i < 18; ++i) r[i] = arena.leaf(xyz[i], i + 1);
-    std::vector<double> actual(324);
-    kit::recorded_hessian<18>(many_live(r), actual.data());
-    for (int i = 0; i < 18; ++i)
-        for (int k = 0; k < 18; ++k) EXPECT_EQ(bits(actual[18 * i + k]), bits(expected(i, k))) << i << ", " << k;
+    for (const bool any_x86_64 : {false, true}) {
+        kit::recording::Arena arena;
+        kit::recorded r[18];
+        for (int i = 0; i < 18; ++i) r[i] = arena.leaf(xyz[i], i + 1);
+        std::vector<double> actual(324);
+        kit::recorded_hessian<18>(many_live(r), actual.data(), any_x86_64);
+        for (int i = 0; i < 18; ++i)
+            for (int k = 0; k < 18; ++k)
+                EXPECT_EQ(bits(actual[18 * i + k]), bits(expected(i, k))) << i << ", " << k;
+    }
 }
 
 // A value that depends on no input records nothing and differentiates to
