@@ -353,7 +353,10 @@ void recorded_hessian(const recorded& y, double* m, bool any_x86_64)
     }
     // At most one entry per node the arena made, the leaves included. One
     // block holds the scratch that grows with the graph: the tape, the
-    // tangents (N lanes an entry) and the slot number of each entry.
+    // tangents (N lanes an entry) and the slot number of each entry. (As
+    // separate blocks of a few megabytes, glibc gave them back to the system
+    // at the end of each call and every call faulted them in again: p2b_4
+    // took twenty times as long.)
     const std::size_t most = root->arena->size() + 1;
     const std::size_t tape_bytes = most * sizeof(Entry);
     const std::size_t t_bytes = most * N * sizeof(double);
