@@ -19,5 +19,9 @@ using var = autodiff::reverse::detail::Variable<double>;
 
 } // namespace kit
 
-// Applies X to each number type, for explicit instantiation lists.
+// The one list of number types, for explicit instantiation lists. It stays
+// on one line: the build reads its names, for one translation unit of the
+// two-body evaluators per type.
+// clang-format off
 #define KIT_FOR_EACH_NUMBER(X) X(double) X(kit::real1) X(kit::real2) X(kit::dual2) X(kit::var) X(kit::recorded)
+// clang-format on

@@ -30,10 +30,11 @@
 //
 // Outputs (written only when their text changes, so an edit of this tool does
 // not rebuild the evaluators needlessly): poly-2b-body.h with the block and
-// driver templates, and one translation unit per number type that
+// driver templates, and one translation unit per number type named on the
+// command line (the names of src/numbers.h; the build passes them) that
 // instantiates both drivers.
 //
-// usage: gen-poly-2b [--block=N] TABLE TERM_ORDER OUTPUT_DIR
+// usage: gen-poly-2b [--block=N] TABLE TERM_ORDER OUTPUT_DIR NUMBER...
 
 #include <algorithm>
 #include <array>
@@ -447,16 +448,19 @@ std::string body(const std::vector<Entry>& table, int block_size)
     return out.str();
 }
 
-std::string instance(const std::string& include, const std::string& type, bool plain)
+// The translation unit of one number type: "double", or a name that
+// src/numbers.h defines in namespace kit.
+std::string instance(const std::string& name)
 {
+    const bool plain = name == "double";
     std::ostringstream out;
     out << banner << '\n';
-    if (!include.empty()) {
-        out << "#include <" << include << ">\n\n";
+    if (!plain) {
+        out << "#include \"numbers.h\"\n\n";
     }
     out << "#include \"poly-2b-body.h\"\n\n"
            "namespace x2b {\n\n"
-        << "using Number = " << type << ";\n\n"
+        << "using Number = " << (plain ? "double" : "kit::" + name) << ";\n\n"
         << "template void eval_fourth_t<Number>(Number*, Number*);\n"
         << "template void eval_fifth_t<Number>(Number*, Number*);\n";
     if (plain) {
@@ -502,8 +506,8 @@ int main(int argc, char** argv)
             args.push_back(argv[i]);
         }
     }
-    if (args.size() != 3) {
-        fail("usage: gen-poly-2b [--block=N] TABLE TERM_ORDER OUTPUT_DIR");
+    if (args.size() < 3) {
+        fail("usage: gen-poly-2b [--block=N] TABLE TERM_ORDER OUTPUT_DIR NUMBER...");
     }
     std::vector<Entry> table = read_table(args[0]);
     expect(static_cast<long>(table.size()), num_entries, "number of entries");
@@ -512,19 +516,13 @@ int main(int argc, char** argv)
 
     const std::string dir = std::string(args[2]) + "/";
     write(dir + "poly-2b-body.h", body(table, block_size));
-    const std::string dual = "autodiff::detail::Dual<double, double>";
-    const std::array<std::array<std::string, 3>, 6> instances = {{
-        {"poly-2b-double.cpp", "", "double"},
-        {"poly-2b-real1.cpp", "kestrane/autodiff/autodiff.h", "autodiff::detail::Real<1, double>"},
-        {"poly-2b-real2.cpp", "kestrane/autodiff/autodiff.h", "autodiff::detail::Real<2, double>"},
-        {"poly-2b-dual2.cpp", "kestrane/autodiff/autodiff.h",
-         "autodiff::detail::Dual<" + dual + ", " + dual + ">"},
-        {"poly-2b-var.cpp", "kestrane/autodiff/autodiff.h", "autodiff::reverse::detail::Variable<double>"},
-        // The reverse-mode Hessian's own number, internal to the library.
-        {"poly-2b-recorded.cpp", "recorded.h", "kit::recorded"},
-    }};
-    for (const auto& [file, include, type] : instances) {
-        write(dir + file, instance(include, type, type == "double"));
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        const std::string name = args[i];
+        if (name.empty()
+            || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+            fail("bad number type name '" + name + "'");
+        }
+        write(dir + "poly-2b-" + name + ".cpp", instance(name));
     }
     return 0;
 }
