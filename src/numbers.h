@@ -1,12 +1,15 @@
-// The number types every model template is instantiated for: plain doubles
+// The number types the model templates are instantiated for: plain doubles
 // (the reference), first- and second-order forward numbers, second-order dual
-// numbers and reverse-mode variables, all public; and the reverse-mode
-// Hessian's own recorded number (kit::recorded, hidden: its type is not
-// exported, so neither are the template instances over it).
+// numbers and reverse-mode variables, all public; and the numbers that the
+// derivative drivers use internally (hidden: their types are not exported,
+// so neither are the template instances over them): the reverse-mode
+// Hessian's recorded number and the multi-direction forward numbers.
 #pragma once
 
 #include <kestrane/autodiff/autodiff.h>
 
+#include "multi-dual.h"
+#include "multi-real.h"
 #include "recorded.h"
 
 namespace kit {
@@ -16,6 +19,12 @@ using real2 = autodiff::detail::Real<2, double>;
 using dual2 = autodiff::detail::Dual<autodiff::detail::Dual<double, double>,
                                      autodiff::detail::Dual<double, double>>;
 using var = autodiff::reverse::detail::Variable<double>;
+
+// All directions of a monomer (9 coordinates) or of a pair (18) at once.
+using grad9 = MultiReal<9>;
+using grad18 = MultiReal<18>;
+using hess9 = MultiDual<9>;
+using hess18 = MultiDual<18>;
 
 } // namespace kit
 
