@@ -2,6 +2,11 @@
 // first-order forward numbers, a Hessian from one recorded reverse-mode
 // evaluation, and a Hessian in second-order dual numbers. Each is written
 // once; an export names its model and its size.
+//
+// The forward drivers evaluate the model once, in numbers that carry every
+// direction (or every pair of directions) at once; each lane performs
+// exactly the operations of one evaluation in Real<1,double> or in the nested
+// dual with that direction (pair) seeded, so the results keep their bits.
 #pragma once
 
 #include <vector>
@@ -29,18 +34,18 @@ struct ModelAdapter {
     }
 };
 
-// N evaluations, coordinate i seeded in evaluation i.
-template <int N, real1 (*Model)(const real1*)>
+// One evaluation; tangent i is the seed of coordinate i.
+template <int N, MultiReal<N> (*Model)(const MultiReal<N>*)>
 void gradient_of(const double* xyz, double* out)
 {
-    Eigen::Array<real1, -1, 1> x(N);
+    MultiReal<N> x[N];
     for (int i = 0; i < N; ++i) {
         x[i] = xyz[i];
+        x[i].d[i] = 1.0;
     }
-    const Eigen::VectorXd g = autodiff::detail::gradient(
-        ModelAdapter<N, real1, Model>{}, autodiff::detail::wrt(x), autodiff::detail::at(x));
+    const MultiReal<N> e = Model(x);
     for (int j = 0; j < N; ++j) {
-        out[j] = g[j];
+        out[j] = e.d[j];
     }
 }
 
@@ -72,22 +77,23 @@ void hessian_rev_of(const double* xyz, double* out)
     }
 }
 
-// N(N+1)/2 evaluations in second-order dual numbers; exactly symmetric.
-template <int N, dual2 (*Model)(const dual2*)>
+// One evaluation; the lane of the pair i <= j is the nested dual seeded in
+// x_i's outer and x_j's inner part, mirrored so that the output is exactly
+// symmetric. Every lane lives in the call's own pool.
+template <int N, MultiDual<N> (*Model)(const MultiDual<N>*)>
 void hessian_fwd_of(const double* xyz, double* out)
 {
-    Eigen::Matrix<dual2, -1, 1> x(N);
+    LanePool<N> pool;
+    MultiDual<N> x[N];
     for (int i = 0; i < N; ++i) {
-        x[i] = xyz[i];
+        x[i] = MultiDual<N>::variable(xyz[i], i, pool);
     }
-    dual2 energy{};
-    Eigen::Matrix<autodiff::detail::Dual<double, double>, -1, 1> g;
-    const Eigen::MatrixXd m = autodiff::detail::hessian(ModelAdapter<N, dual2, Model>{},
-                                                        autodiff::detail::wrt(x),
-                                                        autodiff::detail::at(x), energy, g);
-    for (int j = 0; j < N; ++j) {
-        for (int k = 0; k < N; ++k) {
-            out[N * j + k] = m(j, k);
+    const MultiDual<N> e = Model(x);
+    for (int i = 0; i < N; ++i) {
+        for (int j = i; j < N; ++j) {
+            const double h = e.second(i, j);
+            out[N * j + i] = h;
+            out[N * i + j] = h;
         }
     }
 }

@@ -28,9 +28,12 @@ using hess18 = MultiDual<18>;
 
 } // namespace kit
 
-// The one list of number types, for explicit instantiation lists. It stays
-// on one line: the build reads its names, for one translation unit of the
-// two-body evaluators per type.
+// The one list of number types, for explicit instantiation lists. The first
+// stays on one line: the build reads its names, for one translation unit of
+// the two-body evaluators per type in it (the multi-direction numbers of the
+// last two run operation programs instead, poly-2b-lanes.cpp).
 // clang-format off
 #define KIT_FOR_EACH_NUMBER(X) X(double) X(kit::real1) X(kit::real2) X(kit::dual2) X(kit::var) X(kit::recorded)
+#define KIT_FOR_EACH_MONOMER_LANES(X) X(kit::grad9) X(kit::hess9)
+#define KIT_FOR_EACH_PAIR_LANES(X) X(kit::grad18) X(kit::hess18)
 // clang-format on

@@ -239,6 +239,7 @@ double sapt_s(const double* x)
     template T sapt_lr_t<T>(const T*);                                    \
     template T sapt_s_t<T>(const T*);
 KIT_FOR_EACH_NUMBER(X)
+KIT_FOR_EACH_PAIR_LANES(X)
 #undef X
 
 } // namespace x2b

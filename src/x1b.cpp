@@ -62,7 +62,7 @@ double value(const double* xyz)
 
 void gradient(const double* xyz, double* grad)
 {
-    kit::gradient_of<9, value_t<kit::real1>>(xyz, grad);
+    kit::gradient_of<9, value_t<kit::grad9>>(xyz, grad);
 }
 
 #define X(T)                                                \
@@ -70,6 +70,12 @@ void gradient(const double* xyz, double* grad)
     template void cart_to_vars_t<T>(const T*, T*);          \
     template T value_t<T>(const T*);
 KIT_FOR_EACH_NUMBER(X)
+KIT_FOR_EACH_MONOMER_LANES(X)
+#undef X
+
+// The two-body model's intramolecular variables, in the pair drivers' numbers.
+#define X(T) template T var_intra_t<T>(const T&, const T&, const T&);
+KIT_FOR_EACH_PAIR_LANES(X)
 #undef X
 
 } // namespace x1b

@@ -4,6 +4,7 @@
 
 #include <kestrane/kit.h>
 #include "numbers.h"
+#include "poly-2b-lanes.h"
 #include "x2b-energy.h"
 
 namespace x2b {
@@ -151,6 +152,7 @@ double value_fifth(const double* xyz) { return value_fifth_t<double>(xyz); }
     template T value_fourth_t<T>(const T*);                       \
     template T value_fifth_t<T>(const T*);
 KIT_FOR_EACH_NUMBER(X)
+KIT_FOR_EACH_PAIR_LANES(X)
 #undef X
 
 } // namespace x2b

@@ -157,32 +157,39 @@ T counted(const T* x)
     return Model(x);
 }
 
-// The reverse driver's number is internal to the library: a model of the
-// test's own stands in for the library's.
-kit::recorded squares(const kit::recorded* x)
+// The drivers' numbers are internal to the library: a model of the test's
+// own stands in for the library's. Its derivatives are exact: 2 x_i and 2 on
+// the diagonal.
+template <typename T>
+T squares(const T* x)
 {
-    kit::recorded sum = 0.0;
+    T sum = 0.0;
     for (int i = 0; i < 18; ++i) {
         sum = sum + x[i] * x[i];
     }
     return sum;
 }
 
-TEST(Hessians, ForwardModeEvaluatesOncePerPairOfCoordinates)
+TEST(Drivers, EvaluateTheModelOnce)
 {
-    std::vector<double> h(324);
+    std::vector<double> g(18), h(324);
     evaluations = 0;
-    kit::hessian_fwd_of<9, counted<kit::dual2, x1b::value_t<kit::dual2>>>(pair_near, h.data());
-    EXPECT_EQ(evaluations, 45);
-    evaluations = 0;
-    kit::hessian_fwd_of<18, counted<kit::dual2, x2b::sapt_s_t<kit::dual2>>>(pair_near, h.data());
-    EXPECT_EQ(evaluations, 171);
-    evaluations = 0;
-    kit::hessian_rev_of<18, counted<kit::recorded, squares>>(pair_near, h.data());
+    kit::gradient_of<18, counted<kit::grad18, squares<kit::grad18>>>(pair_near, g.data());
     EXPECT_EQ(evaluations, 1);
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_EQ(g[i], 2 * pair_near[i]) << i;
+    }
     evaluations = 0;
-    kit::gradient_of<18, counted<kit::real1, x2b::sapt_s_t<kit::real1>>>(pair_near, h.data());
-    EXPECT_EQ(evaluations, 18);
+    kit::hessian_fwd_of<18, counted<kit::hess18, squares<kit::hess18>>>(pair_near, h.data());
+    EXPECT_EQ(evaluations, 1);
+    for (int i = 0; i < 18; ++i) {
+        for (int j = 0; j < 18; ++j) {
+            EXPECT_EQ(h[18 * i + j], i == j ? 2.0 : 0.0) << i << "," << j;
+        }
+    }
+    evaluations = 0;
+    kit::hessian_rev_of<18, counted<kit::recorded, squares<kit::recorded>>>(pair_near, h.data());
+    EXPECT_EQ(evaluations, 1);
 }
 
 TEST(OneBodyGradient, WorkedValues)

@@ -153,6 +153,7 @@ int main(int argc, char** argv)
            "    eval_t<double>(v, mono);\n}\n\n"
            "#define X(T) template void eval_t<T>(const T*, T*);\n"
            "KIT_FOR_EACH_NUMBER(X)\n"
+           "KIT_FOR_EACH_MONOMER_LANES(X)\n"
            "#undef X\n\n"
            "} // namespace x1b\n";
 

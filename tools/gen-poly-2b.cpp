@@ -28,13 +28,18 @@
 // given by its smallest image, in degree blocks of the expected sizes and
 // image counts, 15,042 images in all.
 //
+// The multi-direction numbers of the derivative drivers run operation
+// programs instead (poly-2b-programs.h, see schedule() below): the same
+// products and sums, each product computed once and reused where the same
+// left-deep prefix recurs.
+//
 // Outputs (written only when their text changes, so an edit of this tool does
 // not rebuild the evaluators needlessly): poly-2b-body.h with the block and
-// driver templates, and one translation unit per number type named on the
+// driver templates, one translation unit per number type named on the
 // command line (the names of src/numbers.h; the build passes them) that
-// instantiates both drivers.
+// instantiates both drivers, and poly-2b-programs.h.
 //
-// usage: gen-poly-2b [--block=N] TABLE TERM_ORDER OUTPUT_DIR NUMBER...
+// usage: gen-poly-2b [--block=N] [--gap=G] TABLE TERM_ORDER OUTPUT_DIR NUMBER...
 
 #include <algorithm>
 #include <array>
@@ -471,6 +476,185 @@ std::string instance(const std::string& name)
     return out.str();
 }
 
+// ---- operation programs ----------------------------------------------------
+//
+// The multi-direction numbers carry hundreds of lanes; straight-line code
+// over them is tens of megabytes of machine code. They run a program instead:
+// a list of operations on numbered slots (0-14 the variables), executed by a
+// small loop per number type. In forward mode a product gives the same bits
+// wherever it is computed, so a left-deep prefix that recurs (x[0]*x[9]
+// starts many images) is computed once and kept in its slot while it is
+// reused: 15,236 multiplications instead of 55,653 for the fifth degree.
+// Each image is still that prefix times its next factors, left to right, and
+// each entry the left-deep sum of its images in their order, so every lane
+// sees the operations of the straight-line code.
+//
+// A prefix stays in its slot only while its next use is at most `gap` images
+// ahead, and is computed again after a longer pause: a smaller working set for
+// the wide numbers, at the price of some multiplications.
+
+enum OpCode { op_mul, op_add, op_acc, op_out };
+
+struct Op {
+    OpCode code;
+    int dst; // the slot written, or for op_out the entry
+    int a;
+    int b;
+};
+
+struct Program {
+    std::vector<Op> ops;
+    int slots = num_vars;
+    long multiplications = 0;
+};
+
+Program schedule(const std::vector<Entry>& table, int entries, long gap)
+{
+    // Every image as its factors in multiplication order, and for each
+    // prefix of two or more factors the images (by position) that begin
+    // with it.
+    std::vector<Product> images;
+    for (int k = 0; k < entries; ++k) {
+        for (const Monomial& m : table[k].images) {
+            images.push_back(factor_order(m));
+        }
+    }
+    std::map<Product, std::vector<long>> uses;
+    for (long t = 0; t < static_cast<long>(images.size()); ++t) {
+        for (std::size_t n = 2; n <= images[t].size(); ++n) {
+            uses[Product(images[t].begin(), images[t].begin() + n)].push_back(t);
+        }
+    }
+    auto next_use = [&uses](const Product& p, long t) {
+        const auto& u = uses.at(p);
+        const auto it = std::upper_bound(u.begin(), u.end(), t);
+        return it == u.end() ? -1L : *it;
+    };
+
+    Program prog;
+    std::vector<int> free_slots; // reused last freed first: still in cache
+    auto take = [&]() {
+        if (!free_slots.empty()) {
+            const int s = free_slots.back();
+            free_slots.pop_back();
+            return s;
+        }
+        return prog.slots++;
+    };
+    auto give = [&](int s) { free_slots.push_back(s); };
+    std::map<Product, int> kept;
+
+    long t = 0;
+    for (int k = 0; k < entries; ++k) {
+        int acc = -1;
+        bool acc_owned = false; // acc is a slot of this entry's own
+        for (std::size_t i = 0; i < table[k].images.size(); ++i, ++t) {
+            const Product& f = images[t];
+            // The longest prefix at hand, then the remaining factors.
+            std::size_t have = 1;
+            int cur = f[0];
+            for (std::size_t n = f.size(); n >= 2; --n) {
+                const auto it = kept.find(Product(f.begin(), f.begin() + n));
+                if (it != kept.end()) {
+                    have = n;
+                    cur = it->second;
+                    break;
+                }
+            }
+            bool cur_owned = false;
+            for (std::size_t n = have + 1; n <= f.size(); ++n) {
+                const int dst = take();
+                prog.ops.push_back({op_mul, dst, cur, f[n - 1]});
+                ++prog.multiplications;
+                if (cur_owned) {
+                    give(cur);
+                }
+                cur = dst;
+                const Product p(f.begin(), f.begin() + n);
+                const long next = next_use(p, t);
+                cur_owned = !(next >= 0 && next - t <= gap);
+                if (!cur_owned) {
+                    kept[p] = dst;
+                }
+            }
+            if (i == 0) {
+                acc = cur;
+                acc_owned = cur_owned;
+            } else {
+                if (acc_owned) {
+                    prog.ops.push_back({op_acc, acc, acc, cur});
+                } else {
+                    const int dst = take();
+                    prog.ops.push_back({op_add, dst, acc, cur});
+                    acc = dst;
+                    acc_owned = true;
+                }
+                if (cur_owned) {
+                    give(cur);
+                }
+            }
+            // Kept prefixes of this image whose next use is too far away.
+            for (std::size_t n = 2; n <= f.size(); ++n) {
+                const Product p(f.begin(), f.begin() + n);
+                const auto it = kept.find(p);
+                if (it == kept.end()) {
+                    continue;
+                }
+                const long next = next_use(p, t);
+                if (next < 0 || next - t > gap) {
+                    if (it->second != acc) {
+                        give(it->second);
+                    } else {
+                        acc_owned = true;
+                    }
+                    kept.erase(it);
+                }
+            }
+        }
+        prog.ops.push_back({op_out, k, acc, 0});
+        if (acc_owned) {
+            give(acc);
+        }
+    }
+    if (!kept.empty()) {
+        fail("a kept product outlived its last use");
+    }
+    return prog;
+}
+
+std::string program_code(const std::string& name, const Program& prog)
+{
+    static const char* const codes[] = {"mul", "add", "acc", "out"};
+    std::ostringstream out;
+    out << "\n// " << prog.multiplications << " multiplications, " << prog.slots << " slots.\n"
+        << "inline constexpr Op " << name << "_ops[] = {\n";
+    for (const Op& op : prog.ops) {
+        out << "    {" << codes[op.code] << ", " << op.dst << ", " << op.a << ", " << op.b << "},\n";
+    }
+    out << "};\n"
+        << "inline constexpr Program " << name << " = {" << name << "_ops, " << prog.ops.size()
+        << ", " << prog.slots << "};\n";
+    return out.str();
+}
+
+std::string programs(const std::vector<Entry>& table, long gap)
+{
+    std::ostringstream out;
+    out << banner
+        << "//\n"
+           "// The two-body monomials as operation programs for the multi-direction\n"
+           "// numbers (see src/poly-2b-program.h).\n"
+           "#pragma once\n\n"
+           "#include \"poly-2b-program.h\"\n\n"
+           "namespace x2b {\n"
+           "namespace program {\n";
+    out << program_code("fourth", schedule(table, num_fourth, gap));
+    out << program_code("fifth", schedule(table, num_entries, gap));
+    out << "\n} // namespace program\n"
+           "} // namespace x2b\n";
+    return out.str();
+}
+
 // Writes only a changed text, so that an unchanged output keeps its time stamp.
 void write(const std::string& path, const std::string& content)
 {
@@ -494,6 +678,7 @@ void write(const std::string& path, const std::string& content)
 int main(int argc, char** argv)
 {
     int block_size = 10;
+    long gap = 1L << 30;
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -502,12 +687,17 @@ int main(int argc, char** argv)
             if (block_size < 1) {
                 fail("bad " + a);
             }
+        } else if (a.rfind("--gap=", 0) == 0) {
+            gap = std::atol(a.c_str() + 6);
+            if (gap < 0) {
+                fail("bad " + a);
+            }
         } else {
             args.push_back(argv[i]);
         }
     }
     if (args.size() < 3) {
-        fail("usage: gen-poly-2b [--block=N] TABLE TERM_ORDER OUTPUT_DIR NUMBER...");
+        fail("usage: gen-poly-2b [--block=N] [--gap=G] TABLE TERM_ORDER OUTPUT_DIR NUMBER...");
     }
     std::vector<Entry> table = read_table(args[0]);
     expect(static_cast<long>(table.size()), num_entries, "number of entries");
@@ -518,11 +708,11 @@ int main(int argc, char** argv)
     write(dir + "poly-2b-body.h", body(table, block_size));
     for (std::size_t i = 3; i < args.size(); ++i) {
         const std::string name = args[i];
-        if (name.empty()
-            || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+        if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
             fail("bad number type name '" + name + "'");
         }
         write(dir + "poly-2b-" + name + ".cpp", instance(name));
     }
+    write(dir + "poly-2b-programs.h", programs(table, gap));
     return 0;
 }
