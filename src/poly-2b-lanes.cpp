@@ -1,10 +1,12 @@
-// The two-body evaluators of the multi-direction numbers: the generated
-// operation programs run on slots of raw lanes (value last), each lane with
-// the arithmetic of its number type.
+// The coefficient sums of the two-body energies for the multi-direction
+// numbers: the generated operation programs run on slots of raw lanes, each
+// lane with the arithmetic of its number type.
 #include "poly-2b-lanes.h"
 
 #include <cstddef>
 #include <memory>
+
+#include <kestrane/x2b.h>
 
 #include "poly-2b-programs.h"
 
@@ -12,8 +14,9 @@ namespace x2b {
 
 namespace {
 
-// Working slots of one evaluation, on the heap and aligned for vector loads;
-// left uninitialised, every slot is written before it is read.
+// The working slots of one evaluation, on the heap in one piece and aligned
+// for vector loads; a slot is written before it is read, except those the
+// runner reads first (set up by the caller).
 struct alignas(64) Line {
     double d[8];
 };
@@ -26,8 +29,8 @@ std::unique_ptr<Line[]> workspace(const program::Program& p, std::size_t stride)
 // MultiReal: tangents d[0..N-1], value at N.
 template <int N>
 struct RealSlots {
+    static constexpr int value = N;
     static constexpr std::size_t stride = (N + 1 + 3) / 4 * 4;
-
     using In = const double* __restrict;
     using Out = double* __restrict;
 
@@ -50,31 +53,12 @@ struct RealSlots {
     }
 };
 
-template <int N>
-void run_real(const program::Program& p, kit::MultiReal<N>* x, kit::MultiReal<N>* mono)
-{
-    using Slots = RealSlots<N>;
-    const auto lines = workspace(p, Slots::stride);
-    double* slots = lines[0].d;
-    for (int i = 0; i < 15; ++i) {
-        double* s = slots + Slots::stride * i;
-        for (int k = 0; k < N; ++k) s[k] = x[i].d[k];
-        s[N] = x[i].v;
-    }
-    program::run<Slots>(p, slots, [mono](int entry, const double* s) {
-        kit::MultiReal<N>& m = mono[entry];
-        for (int k = 0; k < N; ++k) m.d[k] = s[k];
-        m.v = s[N];
-    });
-}
-
 // MultiDual: the lanes g, h of DualLanes<N>, value behind them.
 template <int N>
 struct DualSlots {
     using Lanes = kit::detail::DualLanes<N>;
     static constexpr int value = Lanes::size;
     static constexpr std::size_t stride = (Lanes::size + 1 + 7) / 8 * 8;
-
     using In = const double* __restrict;
     using Out = double* __restrict;
 
@@ -99,8 +83,62 @@ struct DualSlots {
     }
 };
 
+// The sum and the coefficient start with zero parts (T(0), T(c)).
+template <typename Slots>
+void clear_sum_and_coefficient(const program::Program& p, double* slots)
+{
+    for (const int s : {p.sum, p.coefficient}) {
+        double* d = slots + Slots::stride * s;
+        for (int k = 0; k <= Slots::value; ++k) d[k] = 0.0;
+    }
+}
+
 template <int N>
-void run_dual(const program::Program& p, kit::MultiDual<N>* x, kit::MultiDual<N>* mono)
+kit::MultiReal<N> run_real(const program::Program& p, const double* poly,
+                                           const kit::MultiReal<N>* x)
+{
+    using Slots = RealSlots<N>;
+    const auto lines = workspace(p, Slots::stride);
+    double* slots = lines[0].d;
+    for (int i = 0; i < 15; ++i) {
+        double* s = slots + Slots::stride * i;
+        for (int k = 0; k < N; ++k) s[k] = x[i].d[k];
+        s[N] = x[i].v;
+    }
+    clear_sum_and_coefficient<Slots>(p, slots);
+    program::run<Slots>(p, poly, slots);
+    const double* s = slots + Slots::stride * p.sum;
+    kit::MultiReal<N> sum;
+    for (int k = 0; k < N; ++k) sum.d[k] = s[k];
+    sum.v = s[N];
+    return sum;
+}
+
+template <typename Slots, int N>
+void run_dual_slots(const program::Program& p, const double* poly,
+                                    const kit::MultiDual<N>* x, double* slots)
+{
+    constexpr bool alike = Slots::value == 2; // one lane of each kind
+    for (int i = 0; i < 15; ++i) {
+        double* s = slots + Slots::stride * i;
+        const double* l = x[i].lanes();
+        if (alike) {
+            s[0] = x[i].first(0);
+            s[1] = x[i].second(0, 0);
+        } else if (l) {
+            for (int k = 0; k < Slots::value; ++k) s[k] = l[k];
+        } else {
+            for (int k = 0; k < N; ++k) s[k] = x[i].first(0);
+            for (int k = N; k < Slots::value; ++k) s[k] = x[i].second(0, 0);
+        }
+        s[Slots::value] = x[i].value();
+    }
+    clear_sum_and_coefficient<Slots>(p, slots);
+    program::run<Slots>(p, poly, slots);
+}
+
+template <int N>
+kit::MultiDual<N> run_dual(const program::Program& p, const double* poly, const kit::MultiDual<N>* x)
 {
     kit::LanePool<N>* pool = nullptr;
     for (int i = 0; i < 15 && !pool; ++i) pool = x[i].pool();
@@ -110,60 +148,34 @@ void run_dual(const program::Program& p, kit::MultiDual<N>* x, kit::MultiDual<N>
         using Slots = DualSlots<1>;
         const auto lines = workspace(p, Slots::stride);
         double* slots = lines[0].d;
-        for (int i = 0; i < 15; ++i) {
-            double* s = slots + Slots::stride * i;
-            s[0] = x[i].uniform_first();
-            s[1] = x[i].uniform_second();
-            s[Slots::value] = x[i].value();
-        }
-        program::run<Slots>(p, slots, [mono](int entry, const double* s) {
-            kit::MultiDual<N> m = kit::MultiDual<N>::result(s[Slots::value], nullptr);
-            m.set_uniform(s[0], s[1]);
-            mono[entry] = std::move(m);
-        });
-        return;
+        run_dual_slots<Slots>(p, poly, x, slots);
+        const double* s = slots + Slots::stride * p.sum;
+        kit::MultiDual<N> sum = kit::MultiDual<N>::result(s[Slots::value], nullptr);
+        sum.set_uniform(s[0], s[1]);
+        return sum;
     }
     using Slots = DualSlots<N>;
     const auto lines = workspace(p, Slots::stride);
     double* slots = lines[0].d;
-    for (int i = 0; i < 15; ++i) {
-        double* s = slots + Slots::stride * i;
-        const double* l = kit::detail::lanes_of(x[i], s);
-        for (int k = 0; k < Slots::value; ++k) s[k] = l[k];
-        s[Slots::value] = x[i].value();
-    }
-    program::run<Slots>(p, slots, [mono, pool](int entry, const double* s) {
-        kit::MultiDual<N> m = kit::MultiDual<N>::result(s[Slots::value], pool);
-        double* l = m.lanes_for_write();
-        for (int k = 0; k < Slots::value; ++k) l[k] = s[k];
-        mono[entry] = std::move(m);
-    });
+    run_dual_slots<Slots>(p, poly, x, slots);
+    const double* s = slots + Slots::stride * p.sum;
+    kit::MultiDual<N> sum = kit::MultiDual<N>::result(s[Slots::value], pool);
+    double* l = sum.lanes_for_write();
+    for (int k = 0; k < Slots::value; ++k) l[k] = s[k];
+    return sum;
 }
 
 } // namespace
 
-template <>
-void eval_fourth_t<kit::grad18>(kit::grad18* x, kit::grad18* mono)
+kit::grad18 poly_sum(const kit::grad18* x, const double* poly, int entries)
 {
-    run_real(program::fourth, x, mono);
+    return run_real(entries == num_linear_params_fourth ? program::fourth : program::fifth, poly, x);
 }
 
-template <>
-void eval_fifth_t<kit::grad18>(kit::grad18* x, kit::grad18* mono)
+kit::hess18 poly_sum(const kit::hess18* x, const double* poly, int entries)
 {
-    run_real(program::fifth, x, mono);
-}
-
-template <>
-void eval_fourth_t<kit::hess18>(kit::hess18* x, kit::hess18* mono)
-{
-    run_dual(program::fourth, x, mono);
-}
-
-template <>
-void eval_fifth_t<kit::hess18>(kit::hess18* x, kit::hess18* mono)
-{
-    run_dual(program::fifth, x, mono);
+    return run_dual(entries == num_linear_params_fourth ? program::fourth_near : program::fifth_near,
+                    poly, x);
 }
 
 } // namespace x2b

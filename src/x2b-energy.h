@@ -33,17 +33,15 @@ T switched_plus_baseline(const T& s, const T& sum, const T& baseline)
     }
 }
 
-// Energy of one fit: variables, monomials, the coefficient sum from zero,
-// then s * sum plus the baseline. The polynomial is evaluated even where s is
-// 0, so a non-finite sum still shows.
-template <int N, typename T, void (*Vars)(const T*, T*, T&), void (*Eval)(T*, T*)>
-T energy(const T* xyz, const double* poly)
-{
-    T v[15];
-    T s;
-    Vars(xyz, v, s);
-    T sum = T(0);
+// The coefficient sum from zero over the N monomials of the variables v.
+// The multi-direction numbers of the derivative drivers specialise it
+// (poly-2b-lanes.h): they run monomials and sum as one program, with the
+// same operations.
+template <int N, typename T, void (*Eval)(T*, T*)>
+struct MonomialSum {
+    static T of(T* v, const double* poly)
     {
+        T sum = T(0);
         // Plain doubles keep the monomials on the stack (the energy allocates
         // nothing); the derivative types are tens of bytes each, and 2269 of
         // them would not fit on a small thread stack.
@@ -53,7 +51,20 @@ T energy(const T* xyz, const double* poly)
         }
         Eval(v, mono.data());
         add_terms(sum, poly, mono.data(), N);
+        return sum;
     }
+};
+
+// Energy of one fit: variables, monomials, the coefficient sum from zero,
+// then s * sum plus the baseline. The polynomial is evaluated even where s is
+// 0, so a non-finite sum still shows.
+template <int N, typename T, void (*Vars)(const T*, T*, T&), void (*Eval)(T*, T*)>
+T energy(const T* xyz, const double* poly)
+{
+    T v[15];
+    T s;
+    Vars(xyz, v, s);
+    const T sum = MonomialSum<N, T, Eval>::of(v, poly);
     // The baseline is a pure function of the coordinates: taking it first
     // changes no value.
     const T baseline = sapt_s_t<T>(xyz);

@@ -480,31 +480,43 @@ std::string instance(const std::string& name)
 //
 // The multi-direction numbers carry hundreds of lanes; straight-line code
 // over them is tens of megabytes of machine code. They run a program instead:
-// a list of operations on numbered slots (0-14 the variables), executed by a
-// small loop per number type. In forward mode a product gives the same bits
-// wherever it is computed, so a left-deep prefix that recurs (x[0]*x[9]
-// starts many images) is computed once and kept in its slot while it is
-// reused: 15,236 multiplications instead of 55,653 for the fifth degree.
-// Each image is still that prefix times its next factors, left to right, and
-// each entry the left-deep sum of its images in their order, so every lane
-// sees the operations of the straight-line code.
+// a list of operations on numbered slots, executed by a small loop per number
+// type. A program computes the coefficient sum of the energy as well,
+// sum = sum + T(c_k) * mono_k for k = 0, 1, ... in order from T(0), so that
+// no vector of wide monomials is needed: each entry is summed into it as soon
+// as it is complete. Entries run in index order.
+//
+// In forward mode a product gives the same bits wherever it is computed, so a
+// left-deep prefix that recurs (x[0]*x[9] starts many images) is computed once
+// and kept in its slot while it is reused: 15,236 multiplications instead of
+// 55,653 for the fifth degree. Each image is still that prefix times its next
+// factors, left to right, and each entry the left-deep sum of its images in
+// their order, so every lane sees the operations of the straight-line code.
 //
 // A prefix stays in its slot only while its next use is at most `gap` images
-// ahead, and is computed again after a longer pause: a smaller working set for
-// the wide numbers, at the price of some multiplications.
+// ahead (--gap, 300 by default), and is computed again after a longer pause:
+// fewer slots for the widest numbers, at the price of some multiplications.
+//
+// Slots: 0-14 the variables, then the sum, the coefficient (a constant:
+// zero derivative parts), the product of coefficient and entry, then the
+// products and sums of the entries.
 
-enum OpCode { op_mul, op_add, op_acc, op_out };
+enum OpCode { op_mul, op_add, op_acc, op_dot };
 
 struct Op {
     OpCode code;
-    int dst; // the slot written, or for op_out the entry
+    int dst; // the slot written, or for op_dot the entry
     int a;
     int b;
 };
 
+constexpr int sum_slot = num_vars;
+constexpr int coefficient_slot = num_vars + 1;
+constexpr int term_slot = num_vars + 2;
+
 struct Program {
     std::vector<Op> ops;
-    int slots = num_vars;
+    int slots = num_vars + 3;
     long multiplications = 0;
 };
 
@@ -611,7 +623,7 @@ Program schedule(const std::vector<Entry>& table, int entries, long gap)
                 }
             }
         }
-        prog.ops.push_back({op_out, k, acc, 0});
+        prog.ops.push_back({op_dot, k, acc, 0});
         if (acc_owned) {
             give(acc);
         }
@@ -624,7 +636,7 @@ Program schedule(const std::vector<Entry>& table, int entries, long gap)
 
 std::string program_code(const std::string& name, const Program& prog)
 {
-    static const char* const codes[] = {"mul", "add", "acc", "out"};
+    static const char* const codes[] = {"mul", "add", "acc", "dot"};
     std::ostringstream out;
     out << "\n// " << prog.multiplications << " multiplications, " << prog.slots << " slots.\n"
         << "inline constexpr Op " << name << "_ops[] = {\n";
@@ -633,23 +645,29 @@ std::string program_code(const std::string& name, const Program& prog)
     }
     out << "};\n"
         << "inline constexpr Program " << name << " = {" << name << "_ops, " << prog.ops.size()
-        << ", " << prog.slots << "};\n";
+        << ", " << prog.slots << ", " << sum_slot << ", " << coefficient_slot << ", " << term_slot
+        << "};\n";
     return out.str();
 }
 
+// Each degree twice: keeping every prefix that recurs, and keeping only those
+// that recur within `gap` images (the "near" programs, for the widest numbers).
 std::string programs(const std::vector<Entry>& table, long gap)
 {
     std::ostringstream out;
     out << banner
         << "//\n"
-           "// The two-body monomials as operation programs for the multi-direction\n"
-           "// numbers (see src/poly-2b-program.h).\n"
+           "// The two-body monomials and the coefficient sum as operation programs for\n"
+           "// the multi-direction numbers (see src/poly-2b-program.h).\n"
            "#pragma once\n\n"
            "#include \"poly-2b-program.h\"\n\n"
            "namespace x2b {\n"
            "namespace program {\n";
-    out << program_code("fourth", schedule(table, num_fourth, gap));
-    out << program_code("fifth", schedule(table, num_entries, gap));
+    const long all = 1L << 30;
+    out << program_code("fourth", schedule(table, num_fourth, all));
+    out << program_code("fifth", schedule(table, num_entries, all));
+    out << program_code("fourth_near", schedule(table, num_fourth, gap));
+    out << program_code("fifth_near", schedule(table, num_entries, gap));
     out << "\n} // namespace program\n"
            "} // namespace x2b\n";
     return out.str();
@@ -678,7 +696,7 @@ void write(const std::string& path, const std::string& content)
 int main(int argc, char** argv)
 {
     int block_size = 10;
-    long gap = 1L << 30;
+    long gap = 300;
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
