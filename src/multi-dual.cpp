@@ -1,185 +1,393 @@
 // The lane kernels of MultiDual (see multi-dual.h). Each second-order lane
 // of the pair (i, j) is written as the nested dual computes it, term for
-// term and in the same association; the loops run row by row over the pairs
-// i <= j, so g[i] is one value per row and g[j] runs along with the pairs.
+// term and in the same association; the pair lanes are computed row by row,
+// so g[i] is one value per row and g[j] runs along with the pairs.
+#define KIT_DUAL_LANES_DEFINED_HERE
 #include "multi-dual.h"
+
+#include "lane-clones.h"
 
 namespace kit {
 namespace detail {
 
+namespace kernels {
+
+// Internal linkage: the vector-width clones and their resolvers stay out of
+// the library's symbol table.
 namespace {
 
-// Calls f(p, i, j) for every pair i <= j, p its lane.
-template <int N, typename F>
-inline void each_pair(F f)
+using In = const double* __restrict;
+using Out = double* __restrict;
+
+// The lane of the pair (i, j), i <= j, is pair_lane<N>(i) + j in an array
+// whose first-order lanes come first.
+template <int N>
+constexpr int pair_lane(int i)
 {
-    for (int i = 0; i < N; ++i) {
-        const int row = row_start(N, i) - i;
-        for (int j = i; j < N; ++j) {
-            f(row + j, i, j);
-        }
+    return N + row_start(N, i) - i;
+}
+
+// Runs Row::row<N, I>(args...) for the rows I = 0 .. N-1 of the pairs i <= j.
+// Unrolled, so that every row has a length known to the compiler and is
+// vectorised without remainder loops (twice as fast as one loop over the
+// rows). The rows take their arrays as restrict parameters: through a
+// lambda's captures that would be lost, and the loops would stay scalar.
+template <int N, typename Row, int I = 0, typename... Args>
+[[gnu::always_inline]] inline void each_row(Args... args)
+{
+    Row::template row<N, I>(args...);
+    if constexpr (I + 1 < N) {
+        each_row<N, Row, I + 1>(args...);
     }
 }
 
-} // namespace
-
 template <int N>
-void DualLanes<N>::copy(In a, Out c) noexcept
+KIT_LANE_CLONES void copy(In a, Out c) noexcept
 {
-    for (int k = 0; k < size; ++k) c[k] = a[k];
+    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k];
 }
 
 template <int N>
-void DualLanes<N>::zero(Out c) noexcept
+KIT_LANE_CLONES void zero(Out c) noexcept
 {
-    for (int k = 0; k < size; ++k) c[k] = 0.0;
+    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = 0.0;
 }
 
 template <int N>
-void DualLanes<N>::add(In a, In b, Out c) noexcept
+KIT_LANE_CLONES void add(In a, In b, Out c) noexcept
 {
-    for (int k = 0; k < size; ++k) c[k] = a[k] + b[k];
+    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k] + b[k];
 }
 
 template <int N>
-void DualLanes<N>::sub(In a, In b, Out c) noexcept
+KIT_LANE_CLONES void sub(In a, In b, Out c) noexcept
 {
-    for (int k = 0; k < size; ++k) c[k] = a[k] - b[k];
+    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k] - b[k];
 }
 
 template <int N>
-void DualLanes<N>::neg(In a, Out c) noexcept
+KIT_LANE_CLONES void neg(In a, Out c) noexcept
 {
-    for (int k = 0; k < size; ++k) c[k] = -a[k];
+    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = -a[k];
 }
 
 template <int N>
-void DualLanes<N>::scale(In a, double s, Out c) noexcept
+KIT_LANE_CLONES void scale(In a, double s, Out c) noexcept
 {
-    for (int k = 0; k < size; ++k) c[k] = a[k] * s;
+    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k] * s;
 }
 
 template <int N>
-void DualLanes<N>::scale_left(double s, In a, Out c) noexcept
+KIT_LANE_CLONES void scale_left(double s, In a, Out c) noexcept
 {
-    for (int k = 0; k < size; ++k) c[k] = s * a[k];
+    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = s * a[k];
 }
 
 template <int N>
-void DualLanes<N>::divide(In a, double s, Out c) noexcept
+KIT_LANE_CLONES void divide(In a, double s, Out c) noexcept
 {
-    for (int k = 0; k < size; ++k) c[k] = a[k] / s;
+    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k] / s;
 }
 
 // {A*A', B*A' + A*B'}:
 //   g = a.g*b.v + a.v*b.g
 //   h = (a.h*b.v + a.gi*b.gj) + (a.gj*b.gi + a.v*b.h)
+struct MulRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(double av, In a, double bv, In b, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double agi = a[I];
+        const double bgi = b[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = (a[p + j] * bv + agi * b[j]) + (a[j] * bgi + av * b[p + j]);
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::mul(double av, In a, double bv, In b, Out c) noexcept
+KIT_LANE_CLONES void mul(double av, In a, double bv, In b, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = a[k] * bv + av * b[k];
-    In ah = a + N;
-    In bh = b + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) {
-        ch[p] = (ah[p] * bv + a[i] * b[j]) + (a[j] * b[i] + av * bh[p]);
-    });
+    each_row<N, MulRow>(av, a, bv, b, c);
 }
 
 // Q = A/A', then (B - Q*B')/A'; with q = a.v/b.v:
 //   g = (a.g - q*b.g)/b.v
 //   h = ((a.h - (c.gj*b.gi + q*b.h)) - c.gi*b.gj)/b.v
+struct DivRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(double q, In a, double bv, In b, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double cgi = c[I];
+        const double bgi = b[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = ((a[p + j] - (c[j] * bgi + q * b[p + j])) - cgi * b[j]) / bv;
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::div(double q, In a, double bv, In b, Out c) noexcept
+KIT_LANE_CLONES void div(double q, In a, double bv, In b, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = (a[k] - q * b[k]) / bv;
-    In ah = a + N;
-    In bh = b + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) {
-        ch[p] = ((ah[p] - (c[j] * b[i] + q * bh[p])) - c[i] * b[j]) / bv;
-    });
+    each_row<N, DivRow>(q, a, bv, b, c);
 }
 
 // A constant over B, with q = const/b.v:
 //   g = -(q*b.g)/b.v
 //   h = (-(c.gj*b.gi + q*b.h) - c.gi*b.gj)/b.v
+struct ReciprocalRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(double q, double bv, In b, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double cgi = c[I];
+        const double bgi = b[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = (-(c[j] * bgi + q * b[p + j]) - cgi * b[j]) / bv;
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::reciprocal(double q, double bv, In b, Out c) noexcept
+KIT_LANE_CLONES void reciprocal(double q, double bv, In b, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = -(q * b[k]) / bv;
-    In bh = b + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) {
-        ch[p] = (-(c[j] * b[i] + q * bh[p]) - c[i] * b[j]) / bv;
-    });
+    each_row<N, ReciprocalRow>(q, bv, b, c);
 }
 
 // {E, B*E} with E = {f1, a.gj*f1}, f1 = e^a:
 //   g = a.g*f1,  h = a.h*f1 + a.gi*c.gj
+struct ExpRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(In a, double f1, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double agi = a[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = a[p + j] * f1 + agi * c[j];
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::exp(In a, double f1, Out c) noexcept
+KIT_LANE_CLONES void exp(In a, double f1, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = a[k] * f1;
-    In ah = a + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) { ch[p] = ah[p] * f1 + a[i] * c[j]; });
+    each_row<N, ExpRow>(a, f1, c);
 }
 
 // {log A, B/A}: g = a.g/a.v,  h = (a.h - c.gi*a.gj)/a.v
+struct LogRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(double av, In a, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double cgi = c[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = (a[p + j] - cgi * a[j]) / av;
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::log(double av, In a, Out c) noexcept
+KIT_LANE_CLONES void log(double av, In a, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = a[k] / av;
-    In ah = a + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) { ch[p] = (ah[p] - c[i] * a[j]) / av; });
+    each_row<N, LogRow>(av, a, c);
 }
 
 // {S, B/(2.0*S)} with s2 = 2.0*sqrt(a.v):
 //   g = a.g/s2,  h = (a.h - c.gi*(2.0*c.gj))/s2
+struct SqrtRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(In a, double s2, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double cgi = c[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = (a[p + j] - cgi * (2.0 * c[j])) / s2;
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::sqrt(In a, double s2, Out c) noexcept
+KIT_LANE_CLONES void sqrt(In a, double s2, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = a[k] / s2;
-    In ah = a + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) { ch[p] = (ah[p] - c[i] * (2.0 * c[j])) / s2; });
+    each_row<N, SqrtRow>(a, s2, c);
 }
 
 // {sin A, B*cos A}: g = a.g*cos,  h = a.h*cos + a.gi*(-(a.gj*sin))
+struct SinRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(In a, double sn, double cs, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double agi = a[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = a[p + j] * cs + agi * (-(a[j] * sn));
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::sin(In a, double sn, double cs, Out c) noexcept
+KIT_LANE_CLONES void sin(In a, double sn, double cs, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = a[k] * cs;
-    In ah = a + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) { ch[p] = ah[p] * cs + a[i] * (-(a[j] * sn)); });
+    each_row<N, SinRow>(a, sn, cs, c);
 }
 
 // {cos A, -(B*sin A)}: g = -(a.g*sin),  h = -(a.h*sin + a.gi*(a.gj*cos))
+struct CosRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(In a, double sn, double cs, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double agi = a[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = -(a[p + j] * sn + agi * (a[j] * cs));
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::cos(In a, double sn, double cs, Out c) noexcept
+KIT_LANE_CLONES void cos(In a, double sn, double cs, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = -(a[k] * sn);
-    In ah = a + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) { ch[p] = -(ah[p] * sn + a[i] * (a[j] * cs)); });
+    each_row<N, CosRow>(a, sn, cs, c);
 }
 
 // Constant exponent e != 0: B*(e*pow(A, e-1)), with f1 = e*a^(e-1) and the
 // inner part of e*pow(A, e-1) along j: w_j = e*(a.gj*f2), f2 = (e-1)*a^(e-2),
 // or e*0.0 when e-1 is 0 (pow(A, 0) carries no derivative):
 //   g = a.g*f1,  h = a.h*f1 + a.gi*w_j
+struct PowRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(In a, double f1, In w, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double agi = a[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = a[p + j] * f1 + agi * w[j];
+        }
+    }
+};
+
 template <int N>
-void DualLanes<N>::pow(In a, double f1, double e, double f2, bool linear, Out c) noexcept
+KIT_LANE_CLONES void pow(In a, double f1, double e, double f2, bool linear, Out c) noexcept
 {
     for (int k = 0; k < N; ++k) c[k] = a[k] * f1;
     double w[N];
     for (int k = 0; k < N; ++k) w[k] = e * (linear ? 0.0 : a[k] * f2);
-    In ah = a + N;
-    Out ch = c + N;
-    each_pair<N>([&](int p, int i, int j) { ch[p] = ah[p] * f1 + a[i] * w[j]; });
+    each_row<N, PowRow>(a, f1, static_cast<const double*>(w), c);
+}
+
+} // namespace
+} // namespace kernels
+
+template <int N>
+void DualLanes<N>::copy(In a, Out c) noexcept
+{
+    kernels::copy<N>(a, c);
+}
+
+template <int N>
+void DualLanes<N>::zero(Out c) noexcept
+{
+    kernels::zero<N>(c);
+}
+
+template <int N>
+void DualLanes<N>::add(In a, In b, Out c) noexcept
+{
+    kernels::add<N>(a, b, c);
+}
+
+template <int N>
+void DualLanes<N>::sub(In a, In b, Out c) noexcept
+{
+    kernels::sub<N>(a, b, c);
+}
+
+template <int N>
+void DualLanes<N>::neg(In a, Out c) noexcept
+{
+    kernels::neg<N>(a, c);
+}
+
+template <int N>
+void DualLanes<N>::scale(In a, double s, Out c) noexcept
+{
+    kernels::scale<N>(a, s, c);
+}
+
+template <int N>
+void DualLanes<N>::scale_left(double s, In a, Out c) noexcept
+{
+    kernels::scale_left<N>(s, a, c);
+}
+
+template <int N>
+void DualLanes<N>::divide(In a, double s, Out c) noexcept
+{
+    kernels::divide<N>(a, s, c);
+}
+
+template <int N>
+void DualLanes<N>::mul(double av, In a, double bv, In b, Out c) noexcept
+{
+    kernels::mul<N>(av, a, bv, b, c);
+}
+
+template <int N>
+void DualLanes<N>::div(double q, In a, double bv, In b, Out c) noexcept
+{
+    kernels::div<N>(q, a, bv, b, c);
+}
+
+template <int N>
+void DualLanes<N>::reciprocal(double q, double bv, In b, Out c) noexcept
+{
+    kernels::reciprocal<N>(q, bv, b, c);
+}
+
+template <int N>
+void DualLanes<N>::exp(In a, double f1, Out c) noexcept
+{
+    kernels::exp<N>(a, f1, c);
+}
+
+template <int N>
+void DualLanes<N>::log(double av, In a, Out c) noexcept
+{
+    kernels::log<N>(av, a, c);
+}
+
+template <int N>
+void DualLanes<N>::sqrt(In a, double s2, Out c) noexcept
+{
+    kernels::sqrt<N>(a, s2, c);
+}
+
+template <int N>
+void DualLanes<N>::sin(In a, double sn, double cs, Out c) noexcept
+{
+    kernels::sin<N>(a, sn, cs, c);
+}
+
+template <int N>
+void DualLanes<N>::cos(In a, double sn, double cs, Out c) noexcept
+{
+    kernels::cos<N>(a, sn, cs, c);
+}
+
+template <int N>
+void DualLanes<N>::pow(In a, double f1, double e, double f2, bool linear, Out c) noexcept
+{
+    kernels::pow<N>(a, f1, e, f2, linear, c);
 }
 
 template struct DualLanes<1>;

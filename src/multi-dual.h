@@ -63,9 +63,13 @@ struct DualLanes {
     static void pow(In a, double f1, double e, double f2, bool linear, Out c) noexcept;
 };
 
+// Not where they are defined: seen before the definitions, these would make
+// the compiler drop their vector-width clones.
+#ifndef KIT_DUAL_LANES_DEFINED_HERE
 extern template struct DualLanes<1>;
 extern template struct DualLanes<9>;
 extern template struct DualLanes<18>;
+#endif
 
 } // namespace detail
 

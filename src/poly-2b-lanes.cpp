@@ -8,6 +8,7 @@
 
 #include <kestrane/x2b.h>
 
+#include "lane-clones.h"
 #include "poly-2b-programs.h"
 
 namespace x2b {
@@ -94,7 +95,7 @@ void clear_sum_and_coefficient(const program::Program& p, double* slots)
 }
 
 template <int N>
-kit::MultiReal<N> run_real(const program::Program& p, const double* poly,
+KIT_LANE_CLONES kit::MultiReal<N> run_real(const program::Program& p, const double* poly,
                                            const kit::MultiReal<N>* x)
 {
     using Slots = RealSlots<N>;
@@ -115,7 +116,7 @@ kit::MultiReal<N> run_real(const program::Program& p, const double* poly,
 }
 
 template <typename Slots, int N>
-void run_dual_slots(const program::Program& p, const double* poly,
+KIT_LANE_CLONES void run_dual_slots(const program::Program& p, const double* poly,
                                     const kit::MultiDual<N>* x, double* slots)
 {
     constexpr bool alike = Slots::value == 2; // one lane of each kind

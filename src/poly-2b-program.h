@@ -35,9 +35,10 @@ struct Program {
 // Slot layout and arithmetic come from Kernel: Kernel::stride doubles per
 // slot, the value at Kernel::value; Kernel::mul(a, b, c), Kernel::add(a, b, c)
 // and Kernel::acc(c, b) on slot pointers. The caller has set the variables,
-// the sum to zero and the coefficient's derivative parts to zero.
+// the sum to zero and the coefficient's derivative parts to zero. Always
+// inlined, so that it is built for the vector width of its caller.
 template <typename Kernel>
-inline void run(const Program& p, const double* coefficients, double* slots)
+[[gnu::always_inline]] inline void run(const Program& p, const double* coefficients, double* slots)
 {
     constexpr std::size_t stride = Kernel::stride;
     double* const sum = slots + stride * p.sum;
