@@ -13,7 +13,12 @@ namespace kit {
 
 template <int N>
 struct MultiReal {
-    alignas(32) double d[N];
+    // An even number of lanes, so that every loop over them vectorises in
+    // pairs without a remainder (-O2 vectorises no other kind); for odd N
+    // the last lane is padding, computed along and never read.
+    static constexpr int lanes = N + N % 2;
+
+    alignas(32) double d[lanes];
     double v;
 
     MultiReal() noexcept : d{}, v(0.0) {}
@@ -62,7 +67,7 @@ inline MultiReal<N> operator-(const MultiReal<N>& a) noexcept
 {
     MultiReal<N> r{typename MultiReal<N>::Unset{}};
     r.v = -a.v;
-    for (int k = 0; k < N; ++k) r.d[k] = -a.d[k];
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) r.d[k] = -a.d[k];
     return r;
 }
 
@@ -71,7 +76,7 @@ inline MultiReal<N> operator+(const MultiReal<N>& a, const MultiReal<N>& b) noex
 {
     MultiReal<N> r{typename MultiReal<N>::Unset{}};
     r.v = a.v + b.v;
-    for (int k = 0; k < N; ++k) r.d[k] = a.d[k] + b.d[k];
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) r.d[k] = a.d[k] + b.d[k];
     return r;
 }
 
@@ -80,7 +85,7 @@ inline MultiReal<N> operator-(const MultiReal<N>& a, const MultiReal<N>& b) noex
 {
     MultiReal<N> r{typename MultiReal<N>::Unset{}};
     r.v = a.v - b.v;
-    for (int k = 0; k < N; ++k) r.d[k] = a.d[k] - b.d[k];
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) r.d[k] = a.d[k] - b.d[k];
     return r;
 }
 
@@ -90,7 +95,7 @@ inline MultiReal<N> operator*(const MultiReal<N>& a, const MultiReal<N>& b) noex
 {
     MultiReal<N> r{typename MultiReal<N>::Unset{}};
     r.v = a.v * b.v + 0.0;
-    for (int k = 0; k < N; ++k) r.d[k] = a.d[k] * b.v + a.v * b.d[k];
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) r.d[k] = a.d[k] * b.v + a.v * b.d[k];
     return r;
 }
 
@@ -99,7 +104,7 @@ inline MultiReal<N> operator/(const MultiReal<N>& a, const MultiReal<N>& b) noex
 {
     MultiReal<N> r{typename MultiReal<N>::Unset{}};
     r.v = a.v / b.v;
-    for (int k = 0; k < N; ++k) r.d[k] = (a.d[k] - r.v * b.d[k]) / b.v;
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) r.d[k] = (a.d[k] - r.v * b.d[k]) / b.v;
     return r;
 }
 
@@ -137,7 +142,7 @@ inline MultiReal<N> operator*(MultiReal<N> a, U b) noexcept
 {
     const double c = static_cast<double>(b);
     a.v = a.v * c + 0.0;
-    for (int k = 0; k < N; ++k) a.d[k] = a.d[k] * c;
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) a.d[k] = a.d[k] * c;
     return a;
 }
 
@@ -146,7 +151,7 @@ inline MultiReal<N> operator*(U a, MultiReal<N> b) noexcept
 {
     const double c = static_cast<double>(a);
     b.v = c * b.v + 0.0;
-    for (int k = 0; k < N; ++k) b.d[k] = c * b.d[k];
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) b.d[k] = c * b.d[k];
     return b;
 }
 
@@ -155,7 +160,7 @@ inline MultiReal<N> operator/(MultiReal<N> a, U b) noexcept
 {
     const double c = static_cast<double>(b);
     a.v = a.v / c;
-    for (int k = 0; k < N; ++k) a.d[k] = a.d[k] / c;
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) a.d[k] = a.d[k] / c;
     return a;
 }
 
@@ -173,7 +178,7 @@ inline MultiReal<N> chain(const MultiReal<N>& a, double f0, double f1) noexcept
 {
     MultiReal<N> r{typename MultiReal<N>::Unset{}};
     r.v = f0;
-    for (int k = 0; k < N; ++k) r.d[k] = f1 * a.d[k];
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) r.d[k] = f1 * a.d[k];
     return r;
 }
 
@@ -201,7 +206,7 @@ inline MultiReal<N> sqrt(const MultiReal<N>& a) noexcept
     }
     MultiReal<N> r{typename MultiReal<N>::Unset{}};
     r.v = s;
-    for (int k = 0; k < N; ++k) r.d[k] = s * (0.5 * (a.d[k] / a.v));
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) r.d[k] = s * (0.5 * (a.d[k] / a.v));
     return r;
 }
 
@@ -244,7 +249,7 @@ inline MultiReal<N> pow(const MultiReal<N>& a, U exponent) noexcept
     MultiReal<N> r{typename MultiReal<N>::Unset{}};
     r.v = std::pow(a.v, e);
     const double f1 = e != 0.0 && a.v == 0.0 ? e * std::pow(a.v, e - 1.0) : 0.0;
-    for (int k = 0; k < N; ++k) {
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) {
         r.d[k] = detail::pow_constant_lane(a.v, a.d[k], e, r.v, f1);
     }
     return r;
@@ -266,7 +271,7 @@ inline MultiReal<N> pow(const MultiReal<N>& a, const MultiReal<N>& b) noexcept
     const double e = b.v;
     const double f1 = constant && e != 0.0 && a.v == 0.0 ? e * std::pow(a.v, e - 1.0) : 0.0;
     const double la = varying ? std::log(a.v) : 0.0;
-    for (int k = 0; k < N; ++k) {
+    for (int k = 0; k < MultiReal<N>::lanes; ++k) {
         if (b.d[k] == 0.0) {
             r.d[k] = detail::pow_constant_lane(a.v, a.d[k], e, r.v, f1);
         } else {
