@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <kestrane/autodiff/common.h>
@@ -153,7 +152,7 @@ public:
     }
 
     // The lanes, or nullptr for a number whose lanes are all alike; then
-    // uniform() gives them.
+    // uniform_first() and uniform_second() give them.
     const double* lanes() const noexcept { return block_ ? block_->lanes : nullptr; }
     LanePool<N>* pool() const noexcept { return block_ ? block_->pool : nullptr; }
 
@@ -199,7 +198,7 @@ private:
     double v_;
     double g_; // every first-order lane, without a block
     double h_; // every second-order lane, without a block
-    typename MultiDual<N>::Block* block_;
+    Block* block_;
 };
 
 // Blocks for the numbers of one call, recycled last in, first out so that
@@ -229,7 +228,7 @@ public:
 private:
     void grow()
     {
-        const std::size_t n = chunks_.empty() ? 64 : 64 * chunks_.size();
+        const std::size_t n = std::size_t{64} << chunks_.size();
         // Room in the free list first, so that give() never allocates.
         free_.reserve(capacity_ + n);
         chunks_.push_back(std::unique_ptr<Block[]>(new Block[n]));

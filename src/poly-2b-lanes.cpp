@@ -16,8 +16,9 @@ namespace x2b {
 namespace {
 
 // The working slots of one evaluation, on the heap in one piece and aligned
-// for vector loads; a slot is written before it is read, except those the
-// runner reads first (set up by the caller).
+// for vector loads. Left uninitialised: the caller sets the variables, the
+// sum and the coefficient, and the program writes every other slot before it
+// reads it.
 struct alignas(64) Line {
     double d[8];
 };
