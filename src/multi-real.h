@@ -109,22 +109,25 @@ inline MultiReal<N> operator/(const MultiReal<N>& a, const MultiReal<N>& b) noex
 }
 
 template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator+(MultiReal<N> a, U b) noexcept
+inline MultiReal<N> operator+(const MultiReal<N>& x, U b) noexcept
 {
+    MultiReal<N> a = x;
     a.v = a.v + static_cast<double>(b);
     return a;
 }
 
 template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator+(U a, MultiReal<N> b) noexcept
+inline MultiReal<N> operator+(U a, const MultiReal<N>& x) noexcept
 {
+    MultiReal<N> b = x;
     b.v = static_cast<double>(a) + b.v;
     return b;
 }
 
 template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator-(MultiReal<N> a, U b) noexcept
+inline MultiReal<N> operator-(const MultiReal<N>& x, U b) noexcept
 {
+    MultiReal<N> a = x;
     a.v = a.v - static_cast<double>(b);
     return a;
 }
@@ -138,8 +141,9 @@ inline MultiReal<N> operator-(U a, const MultiReal<N>& b) noexcept
 }
 
 template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator*(MultiReal<N> a, U b) noexcept
+inline MultiReal<N> operator*(const MultiReal<N>& x, U b) noexcept
 {
+    MultiReal<N> a = x;
     const double c = static_cast<double>(b);
     a.v = a.v * c + 0.0;
     for (int k = 0; k < MultiReal<N>::lanes; ++k) a.d[k] = a.d[k] * c;
@@ -147,8 +151,9 @@ inline MultiReal<N> operator*(MultiReal<N> a, U b) noexcept
 }
 
 template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator*(U a, MultiReal<N> b) noexcept
+inline MultiReal<N> operator*(U a, const MultiReal<N>& x) noexcept
 {
+    MultiReal<N> b = x;
     const double c = static_cast<double>(a);
     b.v = c * b.v + 0.0;
     for (int k = 0; k < MultiReal<N>::lanes; ++k) b.d[k] = c * b.d[k];
@@ -156,8 +161,9 @@ inline MultiReal<N> operator*(U a, MultiReal<N> b) noexcept
 }
 
 template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator/(MultiReal<N> a, U b) noexcept
+inline MultiReal<N> operator/(const MultiReal<N>& x, U b) noexcept
 {
+    MultiReal<N> a = x;
     const double c = static_cast<double>(b);
     a.v = a.v / c;
     for (int k = 0; k < MultiReal<N>::lanes; ++k) a.d[k] = a.d[k] / c;
