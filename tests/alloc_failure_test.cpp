@@ -1,5 +1,6 @@
 // Allocation failure inside a derivative export: the k-th allocation of one
-// p2b_hessian_5_rev call fails, for every k or a sample spread over the call.
+// p2b_hessian_5_rev call fails, for every k or a sample spread over the call;
+// likewise for every allocation of the gradient and forward-Hessian exports.
 // std::bad_alloc must leave the export, the output must be untouched and
 // every block allocated so far must be freed again. This executable replaces
 // the global operator new and delete to count and to fail; allocations that
@@ -100,19 +101,22 @@ const std::uint64_t canary = 0x7ff4dead0000beefull;
 
 enum class Outcome { returned, bad_alloc, other };
 
+using Derivative = void (*)(const double*, double*);
+
 // One armed call with the k-th allocation failing (0: none).
-Outcome call(std::size_t k, std::vector<double>& out)
+Outcome call(std::size_t k, std::vector<double>& out, Derivative f = p2b_hessian_5_rev,
+             std::size_t outputs = 324)
 {
     double fill;
     std::memcpy(&fill, &canary, sizeof fill);
-    out.assign(324, fill);
+    out.assign(outputs, fill);
     attempts = 0;
     live = 0;
     fail_at = k;
     Outcome outcome = Outcome::returned;
     armed = true;
     try {
-        p2b_hessian_5_rev(pair, out.data());
+        f(pair, out.data());
     } catch (const std::bad_alloc&) {
         outcome = Outcome::bad_alloc;
     } catch (...) {
@@ -171,6 +175,34 @@ TEST(AllocationFailure, BadAllocLeavesTheOutputUntouchedAndNothingAllocated)
         EXPECT_EQ(untouched(out), 324u) << "output written despite failing allocation " << k;
     }
     RecordProperty("allocations_per_call", static_cast<int>(total));
+}
+
+// The forward exports allocate a few blocks at most (their scratch and the
+// lane pool's chunks): each one fails in turn.
+TEST(AllocationFailure, ForwardExportsLeaveTheOutputUntouchedAndNothingAllocated)
+{
+    const struct {
+        const char* name;
+        Derivative f;
+        std::size_t outputs;
+    } exports[] = {
+        {"p1b_gradient", p1b_gradient, 9},         {"p2b_gradient_4", p2b_gradient_4, 18},
+        {"p2b_gradient_5", p2b_gradient_5, 18},    {"sapt_gradient", sapt_gradient, 18},
+        {"p1b_hessian_fwd", p1b_hessian_fwd, 81},  {"p2b_hessian_4_fwd", p2b_hessian_4_fwd, 324},
+        {"p2b_hessian_5_fwd", p2b_hessian_5_fwd, 324}, {"sapt_hessian_fwd", sapt_hessian_fwd, 324},
+    };
+    std::vector<double> out;
+    out.reserve(324);
+    for (const auto& e : exports) {
+        ASSERT_EQ(call(0, out, e.f, e.outputs), Outcome::returned) << e.name;
+        const std::size_t total = attempts;
+        EXPECT_EQ(live, 0) << e.name;
+        for (std::size_t k = 1; k <= total; ++k) {
+            ASSERT_EQ(call(k, out, e.f, e.outputs), Outcome::bad_alloc) << e.name << " allocation " << k;
+            EXPECT_EQ(live, 0) << e.name << ": leak after failing allocation " << k;
+            EXPECT_EQ(untouched(out), e.outputs) << e.name << ": output written despite failure " << k;
+        }
+    }
 }
 
 } // namespace
