@@ -15,13 +15,15 @@
 
 #include "drivers.h"
 #include "kestrane.h"
+#include "random_pairs.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
 #include <kestrane/x2b.h>
 
 namespace {
 
-using Pair = std::array<double, 18>;
+using random_pairs::Pair;
+using random_pairs::random_pair;
 using Derivative = void (*)(const double*, double*);
 
 // One evaluation per coordinate, coordinate i seeded in evaluation i.
@@ -87,71 +89,6 @@ std::uint64_t bits(double x)
     std::uint64_t b;
     std::memcpy(&b, &x, sizeof b);
     return b;
-}
-
-double shortest(const Pair& p)
-{
-    double r = INFINITY;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 3; b < 6; ++b) {
-            double s = 0;
-            for (int i = 0; i < 3; ++i) s += (p[3 * a + i] - p[3 * b + i]) * (p[3 * a + i] - p[3 * b + i]);
-            r = std::min(r, std::sqrt(s));
-        }
-    return r;
-}
-
-// A bent molecule of the sampled domain, randomly oriented, carbon at c.
-std::array<double, 9> random_molecule(std::mt19937_64& rng, const double* c)
-{
-    std::uniform_real_distribution<double> bond(1.07, 1.26), angle(150.0, 180.0);
-    std::normal_distribution<double> normal;
-    const double r1 = bond(rng), r2 = bond(rng), theta = angle(rng) * M_PI / 180.0;
-    const double local[3][3] = {{0, 0, 0}, {r1, 0, 0}, {r2 * std::cos(theta), r2 * std::sin(theta), 0}};
-    // Orthonormal frame from two random vectors (Gram-Schmidt).
-    double e[3][3];
-    for (auto& v : e)
-        for (double& x : v) x = normal(rng);
-    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-    for (int k = 0; k < 2; ++k) {
-        for (int m = 0; m < k; ++m) {
-            const double d = dot(e[k], e[m]);
-            for (int i = 0; i < 3; ++i) e[k][i] -= d * e[m][i];
-        }
-        const double n = std::sqrt(dot(e[k], e[k]));
-        for (int i = 0; i < 3; ++i) e[k][i] /= n;
-    }
-    std::array<double, 9> out{};
-    for (int atom = 0; atom < 3; ++atom)
-        for (int i = 0; i < 3; ++i)
-            out[3 * atom + i] = c[i] + local[atom][0] * e[0][i] + local[atom][1] * e[1][i];
-    return out;
-}
-
-// Two random molecules, B moved along a random direction until the shortest
-// intermolecular distance is d.
-Pair random_pair(std::mt19937_64& rng, double d)
-{
-    const double origin[3] = {0, 0, 0};
-    const auto a = random_molecule(rng, origin);
-    const auto b = random_molecule(rng, origin);
-    std::normal_distribution<double> normal;
-    double u[3] = {normal(rng), normal(rng), normal(rng)};
-    const double norm = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    auto place = [&](double t) {
-        Pair p{};
-        for (int i = 0; i < 9; ++i) {
-            p[i] = a[i];
-            p[9 + i] = b[i] + t * u[i % 3] / norm;
-        }
-        return p;
-    };
-    double lo = 0.0, hi = d + 4.0;
-    for (int k = 0; k < 80; ++k) {
-        const double mid = 0.5 * (lo + hi);
-        (shortest(place(mid)) < d ? lo : hi) = mid;
-    }
-    return place(hi);
 }
 
 // Collinear molecules with unit bonds, the nearest oxygens exactly d apart.

@@ -14,6 +14,7 @@
 
 #include "kestrane.h"
 #include "numbers.h"
+#include "random_pairs.h"
 #include "recorded-hessian.h"
 #include "recorded.h"
 #include <kestrane/sapt-s.h>
@@ -23,7 +24,8 @@
 namespace {
 
 using kit::var;
-using Pair = std::array<double, 18>;
+using random_pairs::Pair;
+using random_pairs::random_pair;
 
 std::uint64_t bits(double x)
 {
@@ -82,70 +84,6 @@ const Family families[] = {
     {"p2b_4", 18, p2b_hessian_4_rev, x2b::value_fourth_t<var>, false},
     {"p2b_5", 18, p2b_hessian_5_rev, x2b::value_fifth_t<var>, true},
 };
-
-// A randomly oriented molecule, bonds 1.07-1.26 A, bend 150-180 degrees,
-// carbon at the origin.
-std::array<double, 9> random_molecule(std::mt19937_64& rng)
-{
-    std::uniform_real_distribution<double> bond(1.07, 1.26), angle(150.0, 180.0);
-    std::normal_distribution<double> normal;
-    const double r1 = bond(rng), r2 = bond(rng), theta = angle(rng) * M_PI / 180.0;
-    const double local[9] = {0, 0, 0, r1, 0, 0, r2 * std::cos(theta), r2 * std::sin(theta), 0};
-    // Rotation from a random unit quaternion.
-    double q[4];
-    double norm = 0;
-    for (double& c : q) {
-        c = normal(rng);
-        norm += c * c;
-    }
-    norm = std::sqrt(norm);
-    const double w = q[0] / norm, x = q[1] / norm, y = q[2] / norm, z = q[3] / norm;
-    const double rot[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w),     2 * (x * z + y * w),
-                           2 * (x * y + z * w),     1 - 2 * (x * x + z * z), 2 * (y * z - x * w),
-                           2 * (x * z - y * w),     2 * (y * z + x * w),     1 - 2 * (x * x + y * y)};
-    std::array<double, 9> out{};
-    for (int atom = 0; atom < 3; ++atom)
-        for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < 3; ++k) out[3 * atom + i] += rot[3 * i + k] * local[3 * atom + k];
-    return out;
-}
-
-double shortest(const Pair& p)
-{
-    double r = INFINITY;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 3; b < 6; ++b) {
-            const double dx = p[3 * a] - p[3 * b], dy = p[3 * a + 1] - p[3 * b + 1],
-                         dz = p[3 * a + 2] - p[3 * b + 2];
-            r = std::min(r, std::sqrt(dx * dx + dy * dy + dz * dz));
-        }
-    return r;
-}
-
-// Molecule B moved along a random direction until the shortest
-// intermolecular distance is d.
-Pair random_pair(std::mt19937_64& rng, double d)
-{
-    const auto a = random_molecule(rng);
-    const auto b = random_molecule(rng);
-    std::normal_distribution<double> normal;
-    double u[3] = {normal(rng), normal(rng), normal(rng)};
-    const double norm = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    auto place = [&](double t) {
-        Pair p{};
-        for (int i = 0; i < 9; ++i) {
-            p[i] = a[i];
-            p[9 + i] = b[i] + t * u[i % 3] / norm;
-        }
-        return p;
-    };
-    double lo = 0.0, hi = d + 3.0;
-    for (int k = 0; k < 60; ++k) {
-        const double mid = 0.5 * (lo + hi);
-        (shortest(place(mid)) < d ? lo : hi) = mid;
-    }
-    return place(hi);
-}
 
 // Random pairs across the switching factor's ranges (rising 1.5-2,
 // switched on, the cosine taper 6-8, beyond 8), then coincident atoms: an
