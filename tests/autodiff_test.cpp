@@ -3,6 +3,7 @@
 // drivers, graph lifetime and concurrent reverse Hessians.
 #include <kestrane/autodiff/autodiff.h>
 
+#include "operations.h"
 #include "worked.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ using D1 = Dual<double, double>;
 using D2 = Dual<D1, D1>;
 using V = Variable<double>;
 
+using operations::apply;
+using operations::Op;
 using worked::bits;
 
 // Derivative parts agree with closed forms up to a few ulps: each type has
@@ -39,45 +42,6 @@ void expect_close(double expected, double actual, const std::string& what)
 }
 
 // ---- one table of operations, run through every number type ---------------
-
-enum class Op {
-    Add, Sub, Mul, Div, Pow, Neg, Exp, Log, Sqrt, Sin, Cos,
-    AddC, CSub, MulInt, DivC, CDiv, PowC, PowInt, PowZero
-};
-
-// The operation on any number type; b is ignored by one-operand operations.
-template <typename T>
-T apply(Op op, const T& a, const T& b)
-{
-    using std::cos;
-    using std::exp;
-    using std::log;
-    using std::pow;
-    using std::sin;
-    using std::sqrt;
-    switch (op) {
-    case Op::Add: return a + b;
-    case Op::Sub: return a - b;
-    case Op::Mul: return a * b;
-    case Op::Div: return a / b;
-    case Op::Pow: return pow(a, b);
-    case Op::Neg: return -a;
-    case Op::Exp: return exp(a);
-    case Op::Log: return log(a);
-    case Op::Sqrt: return sqrt(a);
-    case Op::Sin: return sin(a);
-    case Op::Cos: return cos(a);
-    case Op::AddC: return a + 2.5;
-    case Op::CSub: return 2.5 - a;
-    case Op::MulInt: return 3 * a;
-    case Op::DivC: return a / 0.3;
-    case Op::CDiv: return 0.3 / a;
-    case Op::PowC: return pow(a, 2.5);
-    case Op::PowInt: return pow(a, 3);
-    case Op::PowZero: return pow(a, 0);
-    }
-    return a;
-}
 
 // Value, gradient and Hessian with respect to (a, b).
 struct Derivs {
@@ -109,6 +73,7 @@ Derivs closed_form(Op op, double a, double b)
         break;
     }
     case Op::Neg: set(-a, -1, 0, 0, 0, 0); break;
+    case Op::Plus: set(a, 1, 0, 0, 0, 0); break;
     case Op::Exp: set(std::exp(a), std::exp(a), 0, std::exp(a), 0, 0); break;
     case Op::Log: set(std::log(a), 1 / a, 0, -1 / (a * a), 0, 0); break;
     case Op::Sqrt:
@@ -117,15 +82,22 @@ Derivs closed_form(Op op, double a, double b)
     case Op::Sin: set(std::sin(a), std::cos(a), 0, -std::sin(a), 0, 0); break;
     case Op::Cos: set(std::cos(a), -std::sin(a), 0, -std::cos(a), 0, 0); break;
     case Op::AddC: set(a + 2.5, 1, 0, 0, 0, 0); break;
+    case Op::CAdd: set(-2.5 + a, 1, 0, 0, 0, 0); break;
+    case Op::SubC: set(a - 2.5, 1, 0, 0, 0, 0); break;
     case Op::CSub: set(2.5 - a, -1, 0, 0, 0, 0); break;
-    case Op::MulInt: set(3 * a, 3, 0, 0, 0, 0); break;
-    case Op::DivC: set(a / 0.3, 1 / 0.3, 0, 0, 0, 0); break;
+    case Op::MulC: set(a * -0.3, -0.3, 0, 0, 0, 0); break;
+    case Op::CMul: set(3 * a, 3, 0, 0, 0, 0); break;
+    case Op::DivC: set(a / -0.3, 1 / -0.3, 0, 0, 0, 0); break;
     case Op::CDiv: set(0.3 / a, -0.3 / (a * a), 0, 0.6 / (a * a * a), 0, 0); break;
     case Op::PowC:
         set(std::pow(a, 2.5), 2.5 * std::pow(a, 1.5), 0, 3.75 * std::pow(a, 0.5), 0, 0);
         break;
-    case Op::PowInt: set(std::pow(a, 3), 3 * a * a, 0, 6 * a, 0, 0); break;
+    case Op::PowInt: set(std::pow(a, 6), 6 * std::pow(a, 5), 0, 30 * std::pow(a, 4), 0, 0); break;
+    case Op::PowOne: set(a, 1, 0, 0, 0, 0); break;
     case Op::PowZero: set(1, 0, 0, 0, 0, 0); break;
+    case Op::PowNeg: set(std::pow(a, -8.0), -8 * std::pow(a, -9.0), 0, 72 * std::pow(a, -10.0), 0, 0); break;
+    case Op::AddAssign: set(a + b, 1, 1, 0, 0, 0); break;
+    case Op::MulAssign: set(a * b, b, a, 0, 1, 0); break;
     }
     return d;
 }
@@ -212,10 +184,14 @@ const OpCase op_cases[] = {
     {Op::Sqrt, "sqrt", 2.0, 0},      {Op::Sqrt, "sqrt small", 1e-3, 0},
     {Op::Sin, "sin", 0.9, 0},        {Op::Cos, "cos", 0.9, 0},
     {Op::Cos, "cos taper", 3.141592653589793 * 0.25, 0},
-    {Op::AddC, "a+2.5", 1.3, 0},     {Op::CSub, "2.5-a", 1.3, 0},
-    {Op::MulInt, "3*a", 1.3, 0},     {Op::DivC, "a/0.3", 1.3, 0},
+    {Op::Plus, "+a", 1.3, 0},        {Op::AddC, "a+2.5", 1.3, 0},
+    {Op::CAdd, "-2.5+a", 1.3, 0},    {Op::SubC, "a-2.5", 1.3, 0},
+    {Op::CSub, "2.5-a", 1.3, 0},     {Op::MulC, "a*-0.3", 1.3, 0},
+    {Op::CMul, "3*a", 1.3, 0},       {Op::DivC, "a/-0.3", 1.3, 0},
     {Op::CDiv, "0.3/a", 1.3, 0},     {Op::PowC, "pow(a,2.5)", 1.3, 0},
-    {Op::PowInt, "pow(a,3)", -1.3, 0}, {Op::PowZero, "pow(a,0)", 1.3, 0},
+    {Op::PowInt, "pow(a,6)", -1.3, 0}, {Op::PowOne, "pow(a,1.0)", 1.3, 0},
+    {Op::PowZero, "pow(a,0)", 1.3, 0}, {Op::PowNeg, "pow(a,-8.0)", 1.3, 0},
+    {Op::AddAssign, "a+=b", 1.3, -0.7}, {Op::MulAssign, "a*=b", 1.3, -0.7},
 };
 
 void compare(const Derivs& expected, const Derivs& actual, const std::string& what, bool second)

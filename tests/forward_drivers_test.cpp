@@ -16,6 +16,7 @@
 #include "drivers.h"
 #include "kestrane.h"
 #include "random_pairs.h"
+#include "worked.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
 #include <kestrane/x2b.h>
@@ -25,6 +26,7 @@ namespace {
 using random_pairs::Pair;
 using random_pairs::random_pair;
 using Derivative = void (*)(const double*, double*);
+using worked::bits_nan_as_one;
 
 // One evaluation per coordinate, coordinate i seeded in evaluation i.
 template <int N, kit::real1 (*Model)(const kit::real1*)>
@@ -78,19 +80,6 @@ const Checked checked[] = {
     {"sapt_lr_hessian_fwd", 18, 324, sapt_lr_hessian_fwd, hessian_oracle<18, x2b::sapt_lr_t>},
 };
 
-// The bit pattern, every NaN as one: on x86 an operation on two NaNs returns
-// the first operand's, and the compiler orders the operands of + and * as it
-// likes at each place, so even the nested dual's inner and outer parts (one
-// formula) may come out as NaNs of opposite sign. Any other difference, a
-// zero's sign included, counts.
-std::uint64_t bits(double x)
-{
-    if (std::isnan(x)) return 0x7ff8000000000000ull;
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
 // Collinear molecules with unit bonds, the nearest oxygens exactly d apart.
 Pair on_axis(double d)
 {
@@ -138,7 +127,7 @@ TEST(ForwardDrivers, EqualTheOneDirectionAtATimeAlgorithmBitForBit)
                 std::vector<double> actual(c.outputs);
                 c.exported(x, actual.data());
                 for (int k = 0; k < c.outputs; ++k) {
-                    ASSERT_EQ(bits(expected[k]), bits(actual[k]))
+                    ASSERT_EQ(bits_nan_as_one(expected[k]), bits_nan_as_one(actual[k]))
                         << c.name << " element " << k << " on " << what << " (offset " << offset
                         << "): " << expected[k] << " vs " << actual[k];
                 }

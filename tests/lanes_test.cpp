@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "numbers.h"
+#include "operations.h"
+#include "worked.h"
 
 namespace {
 
@@ -25,18 +27,10 @@ constexpr int N = 18;
 using Grad = kit::MultiReal<N>;
 using Hess = kit::MultiDual<N>;
 
-// The bit pattern, every NaN as one: on x86 an operation on two NaNs returns
-// the first operand's, and the compiler orders the operands of + and * as it
-// likes at each place, so even the nested dual's inner and outer parts (one
-// formula) may come out as NaNs of opposite sign. Any other difference, a
-// zero's sign included, counts.
-std::uint64_t bits(double x)
-{
-    if (std::isnan(x)) return 0x7ff8000000000000ull;
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+using operations::all_ops;
+using operations::apply;
+using operations::Op;
+using worked::bits_nan_as_one;
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -56,69 +50,6 @@ std::vector<double> parts(std::mt19937_64& rng, int n)
         x = k < static_cast<int>(std::size(special)) ? special[k] : u(rng);
     }
     return p;
-}
-
-enum class Op {
-    Add, Sub, Mul, Div, Pow, Neg, Plus, Exp, Log, Sqrt, Sin, Cos,
-    AddC, CAdd, SubC, CSub, MulC, CMul, DivC, CDiv, PowC, PowInt, PowOne, PowZero, PowNeg,
-    AddAssign, MulAssign
-};
-
-const Op all_ops[] = {
-    Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Pow, Op::Neg, Op::Plus, Op::Exp, Op::Log,
-    Op::Sqrt, Op::Sin, Op::Cos, Op::AddC, Op::CAdd, Op::SubC, Op::CSub, Op::MulC, Op::CMul,
-    Op::DivC, Op::CDiv, Op::PowC, Op::PowInt, Op::PowOne, Op::PowZero, Op::PowNeg,
-    Op::AddAssign, Op::MulAssign,
-};
-
-// The operation as model code writes it, on any number type.
-template <typename T>
-T apply(Op op, const T& a, const T& b)
-{
-    using std::cos;
-    using std::exp;
-    using std::log;
-    using std::pow;
-    using std::sin;
-    using std::sqrt;
-    switch (op) {
-    case Op::Add: return a + b;
-    case Op::Sub: return a - b;
-    case Op::Mul: return a * b;
-    case Op::Div: return a / b;
-    case Op::Pow: return pow(a, b);
-    case Op::Neg: return -a;
-    case Op::Plus: return +a;
-    case Op::Exp: return exp(a);
-    case Op::Log: return log(a);
-    case Op::Sqrt: return sqrt(a);
-    case Op::Sin: return sin(a);
-    case Op::Cos: return cos(a);
-    case Op::AddC: return a + 2.5;
-    case Op::CAdd: return -2.5 + a;
-    case Op::SubC: return a - 2.5;
-    case Op::CSub: return 2.5 - a;
-    case Op::MulC: return a * -0.3;
-    case Op::CMul: return 3 * a;
-    case Op::DivC: return a / -0.3;
-    case Op::CDiv: return 0.3 / a;
-    case Op::PowC: return pow(a, 2.5);
-    case Op::PowInt: return pow(a, 6);
-    case Op::PowOne: return pow(a, 1.0);
-    case Op::PowZero: return pow(a, 0);
-    case Op::PowNeg: return pow(a, -8.0);
-    case Op::AddAssign: {
-        T r = a;
-        r += b;
-        return r;
-    }
-    case Op::MulAssign: {
-        T r = a;
-        r *= b;
-        return r;
-    }
-    }
-    return a;
 }
 
 std::string name(Op op, double va, double vb)
@@ -144,8 +75,9 @@ TEST(MultiReal, EveryLaneIsTheFirstOrderNumberOfItsDirection)
                 const Grad r = apply(op, a, b);
                 for (int k = 0; k < N; ++k) {
                     const R1 s = apply(op, R1(va, a.d[k]), R1(vb, b.d[k]));
-                    ASSERT_EQ(bits(s[0]), bits(r.v)) << name(op, va, vb);
-                    ASSERT_EQ(bits(s[1]), bits(r.d[k])) << name(op, va, vb) << " lane " << k;
+                    ASSERT_EQ(bits_nan_as_one(s[0]), bits_nan_as_one(r.v)) << name(op, va, vb);
+                    ASSERT_EQ(bits_nan_as_one(s[1]), bits_nan_as_one(r.d[k]))
+                        << name(op, va, vb) << " lane " << k;
                 }
             }
         }
@@ -174,9 +106,12 @@ TEST(NestedDual, OuterAndInnerFirstOrderPartsComeFromOneFormula)
                     const D2 b_swapped = constant_exponent ? D2(vb) : D2{D1{vb, p[4]}, D1{p[3], p[5]}};
                     const D2 r = apply(op, a, b);
                     const D2 s = apply(op, a_swapped, b_swapped);
-                    ASSERT_EQ(bits(r.val.val), bits(s.val.val)) << name(op, va, vb);
-                    ASSERT_EQ(bits(r.val.grad), bits(s.grad.val)) << name(op, va, vb);
-                    ASSERT_EQ(bits(r.grad.val), bits(s.val.grad)) << name(op, va, vb);
+                    ASSERT_EQ(bits_nan_as_one(r.val.val), bits_nan_as_one(s.val.val))
+                        << name(op, va, vb);
+                    ASSERT_EQ(bits_nan_as_one(r.val.grad), bits_nan_as_one(s.grad.val))
+                        << name(op, va, vb);
+                    ASSERT_EQ(bits_nan_as_one(r.grad.val), bits_nan_as_one(s.val.grad))
+                        << name(op, va, vb);
                 }
             }
         }
@@ -208,10 +143,10 @@ void expect_lanes(Op op, const Hess& a, const Hess& b, const Hess& r, const std:
         for (int j = i; j < N; ++j) {
             const D2 s = apply(op, pair_of(a, i, j), pair_of(b, i, j));
             const std::string at = what + " pair " + std::to_string(i) + "," + std::to_string(j);
-            ASSERT_EQ(bits(s.val.val), bits(r.value())) << at;
-            ASSERT_EQ(bits(s.val.grad), bits(r.first(j))) << at << " inner";
-            ASSERT_EQ(bits(s.grad.val), bits(r.first(i))) << at << " outer";
-            ASSERT_EQ(bits(s.grad.grad), bits(r.second(i, j))) << at << " second";
+            ASSERT_EQ(bits_nan_as_one(s.val.val), bits_nan_as_one(r.value())) << at;
+            ASSERT_EQ(bits_nan_as_one(s.val.grad), bits_nan_as_one(r.first(j))) << at << " inner";
+            ASSERT_EQ(bits_nan_as_one(s.grad.val), bits_nan_as_one(r.first(i))) << at << " outer";
+            ASSERT_EQ(bits_nan_as_one(s.grad.grad), bits_nan_as_one(r.second(i, j))) << at << " second";
         }
     }
 }
@@ -249,8 +184,8 @@ TEST(MultiDual, ConstantsKeepTheirLanesAlike)
 {
     const Hess q = Hess(1.0) / Hess(-2.0);
     EXPECT_EQ(q.lanes(), nullptr);
-    EXPECT_EQ(bits(q.first(3)), bits(-0.0));
-    EXPECT_EQ(bits(q.second(2, 7)), bits(-0.0));
+    EXPECT_EQ(worked::bits(q.first(3)), worked::bits(-0.0));
+    EXPECT_EQ(worked::bits(q.second(2, 7)), worked::bits(-0.0));
     const Hess n = Hess(inf) * Hess(2.0);
     EXPECT_TRUE(std::isnan(n.first(0)));
 }

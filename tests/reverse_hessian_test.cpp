@@ -17,6 +17,7 @@
 #include "random_pairs.h"
 #include "recorded-hessian.h"
 #include "recorded.h"
+#include "worked.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
 #include <kestrane/x2b.h>
@@ -26,21 +27,8 @@ namespace {
 using kit::var;
 using random_pairs::Pair;
 using random_pairs::random_pair;
-
-std::uint64_t bits(double x)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-// The same bits, or both NaN: the sign of a NaN from two NaN operands is
-// whichever operand the compiler put first (the public Hessian's own NaN
-// signs change between -O1 and -O2), so it is no part of the arithmetic.
-bool same(double a, double b)
-{
-    return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b));
-}
+using worked::bits;
+using worked::bits_nan_as_one;
 
 // The Hessian as the reverse-mode exports computed it before they had a
 // number of their own: the variable's graph of one evaluation (the model
@@ -126,7 +114,7 @@ TEST(ReverseHessian, ExportsMatchThePublicVariableBitForBit)
                 std::vector<double> actual(f.n * f.n, 0.5);
                 f.exported(x, actual.data());
                 for (int i = 0; i < f.n * f.n; ++i) {
-                    ASSERT_TRUE(same(actual[i], expected[i]))
+                    ASSERT_EQ(bits_nan_as_one(actual[i]), bits_nan_as_one(expected[i]))
                         << f.name << " geometry " << g << " offset " << offset << " element " << i
                         << ": " << actual[i] << " against " << expected[i];
                     non_finite += !std::isfinite(expected[i]);
@@ -143,16 +131,11 @@ TEST(ReverseHessian, ExportsMatchThePublicVariableBitForBit)
 // on operands that depend on overlapping sets of inputs (so that the lanes
 // of the sweeps sum several non-zero terms): shared operands, an operand used twice,
 // passive constants and passive subexpressions, an unused active branch,
-// and operations with doubles on either side.
+// and operations with doubles on either side. Only number types run it:
+// their functions are found by argument-dependent lookup.
 template <typename T>
 T every_operation(const T* x)
 {
-    using std::cos;
-    using std::exp;
-    using std::log;
-    using std::pow;
-    using std::sin;
-    using std::sqrt;
     const T c = T(1.5);
     const T passive = exp(c) * c - T(0.25);
     const T s = x[0] * x[0] + x[1] / x[2] - x[3];
@@ -213,13 +196,14 @@ TEST(RecordedNumber, EveryOperationMatchesThePublicVariable)
         const std::vector<double> actual = recorded_hessian_of(inputs[c].data(), false);
         // The build for any x86-64 gives the same bits.
         const std::vector<double> portable = recorded_hessian_of(inputs[c].data(), true);
-        for (int i = 0; i < 81; ++i) EXPECT_TRUE(same(portable[i], actual[i])) << "case " << c;
+        for (int i = 0; i < 81; ++i)
+            EXPECT_EQ(bits_nan_as_one(portable[i]), bits_nan_as_one(actual[i])) << "case " << c;
         if (c >= first_finite) {
             EXPECT_TRUE(expected.allFinite()) << "case " << c;
         }
         for (int i = 0; i < 9; ++i)
             for (int k = 0; k < 9; ++k)
-                EXPECT_TRUE(same(actual[9 * i + k], expected(i, k)))
+                EXPECT_EQ(bits_nan_as_one(actual[9 * i + k]), bits_nan_as_one(expected(i, k)))
                     << "case " << c << " (" << i << ", " << k << "): " << actual[9 * i + k] << " against "
                     << expected(i, k);
     }

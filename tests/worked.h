@@ -3,6 +3,7 @@
 // Coordinates in angstrom, atoms C, O, O of molecule A, then of molecule B.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -56,6 +57,15 @@ inline std::uint64_t bits(double x)
     std::uint64_t b;
     std::memcpy(&b, &x, sizeof b);
     return b;
+}
+
+// The bit pattern, every NaN as one: on x86 an operation on two NaNs returns
+// the first operand's, and the compiler orders the operands of + and * as it
+// likes at each place, so one formula evaluated by two routes may give NaNs
+// of opposite sign. Any other difference, a zero's sign included, counts.
+inline std::uint64_t bits_nan_as_one(double x)
+{
+    return std::isnan(x) ? 0x7ff8000000000000ull : bits(x);
 }
 
 } // namespace worked
