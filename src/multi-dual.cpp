@@ -288,107 +288,35 @@ KIT_LANE_CLONES void pow(In a, double f1, double e, double f2, bool linear, Out 
 } // namespace
 } // namespace kernels
 
-template <int N>
-void DualLanes<N>::copy(In a, Out c) noexcept
-{
-    kernels::copy<N>(a, c);
-}
+// Each member calls its kernel: the kernels, with their vector-width clones
+// and resolvers, keep internal linkage.
+#define KIT_DUAL_LANES_MEMBER(NAME, PARAMETERS, ARGUMENTS) \
+    template <int N>                                       \
+    void DualLanes<N>::NAME PARAMETERS noexcept            \
+    {                                                      \
+        kernels::NAME<N> ARGUMENTS;                        \
+    }
 
-template <int N>
-void DualLanes<N>::zero(Out c) noexcept
-{
-    kernels::zero<N>(c);
-}
+KIT_DUAL_LANES_MEMBER(copy, (In a, Out c), (a, c))
+KIT_DUAL_LANES_MEMBER(zero, (Out c), (c))
+KIT_DUAL_LANES_MEMBER(add, (In a, In b, Out c), (a, b, c))
+KIT_DUAL_LANES_MEMBER(sub, (In a, In b, Out c), (a, b, c))
+KIT_DUAL_LANES_MEMBER(neg, (In a, Out c), (a, c))
+KIT_DUAL_LANES_MEMBER(scale, (In a, double s, Out c), (a, s, c))
+KIT_DUAL_LANES_MEMBER(scale_left, (double s, In a, Out c), (s, a, c))
+KIT_DUAL_LANES_MEMBER(divide, (In a, double s, Out c), (a, s, c))
+KIT_DUAL_LANES_MEMBER(mul, (double av, In a, double bv, In b, Out c), (av, a, bv, b, c))
+KIT_DUAL_LANES_MEMBER(div, (double q, In a, double bv, In b, Out c), (q, a, bv, b, c))
+KIT_DUAL_LANES_MEMBER(reciprocal, (double q, double bv, In b, Out c), (q, bv, b, c))
+KIT_DUAL_LANES_MEMBER(exp, (In a, double f1, Out c), (a, f1, c))
+KIT_DUAL_LANES_MEMBER(log, (double av, In a, Out c), (av, a, c))
+KIT_DUAL_LANES_MEMBER(sqrt, (In a, double s2, Out c), (a, s2, c))
+KIT_DUAL_LANES_MEMBER(sin, (In a, double sn, double cs, Out c), (a, sn, cs, c))
+KIT_DUAL_LANES_MEMBER(cos, (In a, double sn, double cs, Out c), (a, sn, cs, c))
+KIT_DUAL_LANES_MEMBER(pow, (In a, double f1, double e, double f2, bool linear, Out c),
+                      (a, f1, e, f2, linear, c))
 
-template <int N>
-void DualLanes<N>::add(In a, In b, Out c) noexcept
-{
-    kernels::add<N>(a, b, c);
-}
-
-template <int N>
-void DualLanes<N>::sub(In a, In b, Out c) noexcept
-{
-    kernels::sub<N>(a, b, c);
-}
-
-template <int N>
-void DualLanes<N>::neg(In a, Out c) noexcept
-{
-    kernels::neg<N>(a, c);
-}
-
-template <int N>
-void DualLanes<N>::scale(In a, double s, Out c) noexcept
-{
-    kernels::scale<N>(a, s, c);
-}
-
-template <int N>
-void DualLanes<N>::scale_left(double s, In a, Out c) noexcept
-{
-    kernels::scale_left<N>(s, a, c);
-}
-
-template <int N>
-void DualLanes<N>::divide(In a, double s, Out c) noexcept
-{
-    kernels::divide<N>(a, s, c);
-}
-
-template <int N>
-void DualLanes<N>::mul(double av, In a, double bv, In b, Out c) noexcept
-{
-    kernels::mul<N>(av, a, bv, b, c);
-}
-
-template <int N>
-void DualLanes<N>::div(double q, In a, double bv, In b, Out c) noexcept
-{
-    kernels::div<N>(q, a, bv, b, c);
-}
-
-template <int N>
-void DualLanes<N>::reciprocal(double q, double bv, In b, Out c) noexcept
-{
-    kernels::reciprocal<N>(q, bv, b, c);
-}
-
-template <int N>
-void DualLanes<N>::exp(In a, double f1, Out c) noexcept
-{
-    kernels::exp<N>(a, f1, c);
-}
-
-template <int N>
-void DualLanes<N>::log(double av, In a, Out c) noexcept
-{
-    kernels::log<N>(av, a, c);
-}
-
-template <int N>
-void DualLanes<N>::sqrt(In a, double s2, Out c) noexcept
-{
-    kernels::sqrt<N>(a, s2, c);
-}
-
-template <int N>
-void DualLanes<N>::sin(In a, double sn, double cs, Out c) noexcept
-{
-    kernels::sin<N>(a, sn, cs, c);
-}
-
-template <int N>
-void DualLanes<N>::cos(In a, double sn, double cs, Out c) noexcept
-{
-    kernels::cos<N>(a, sn, cs, c);
-}
-
-template <int N>
-void DualLanes<N>::pow(In a, double f1, double e, double f2, bool linear, Out c) noexcept
-{
-    kernels::pow<N>(a, f1, e, f2, linear, c);
-}
+#undef KIT_DUAL_LANES_MEMBER
 
 template struct DualLanes<1>;
 template struct DualLanes<9>;
