@@ -2,9 +2,10 @@
 // compare the times of one family within one run (gradient / energy etc.).
 #include <benchmark/benchmark.h>
 
-#include <vector>
+#include <algorithm>
 
 #include "kestrane.h"
+#include "timed_derivative.h"
 #include "worked.h"
 
 namespace {
@@ -19,17 +20,6 @@ void energy(benchmark::State& state)
     }
 }
 
-template <void (*Derivative)(const double*, double*), int Size>
-void derivative(benchmark::State& state)
-{
-    std::vector<double> out(Size);
-    for (auto _ : state) {
-        Derivative(pair, out.data());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-}
-
 void total(benchmark::State& state)
 {
     double x[18];
@@ -39,11 +29,11 @@ void total(benchmark::State& state)
     }
 }
 
-#define FAMILY(name, e, g, hr, hf, n)                                          \
-    BENCHMARK(energy<e>)->Name(name "/energy");                                 \
-    BENCHMARK(derivative<g, n>)->Name(name "/gradient");                        \
-    BENCHMARK(derivative<hr, n * n>)->Name(name "/hessian_rev")->Unit(benchmark::kMicrosecond); \
-    BENCHMARK(derivative<hf, n * n>)->Name(name "/hessian_fwd")->Unit(benchmark::kMicrosecond);
+#define FAMILY(name, e, g, hr, hf, n)                                                                  \
+    BENCHMARK(energy<e>)->Name(name "/energy");                                                        \
+    BENCHMARK(timed::derivative<g, n>)->Name(name "/gradient");                                        \
+    BENCHMARK(timed::derivative<hr, n * n>)->Name(name "/hessian_rev")->Unit(benchmark::kMicrosecond); \
+    BENCHMARK(timed::derivative<hf, n * n>)->Name(name "/hessian_fwd")->Unit(benchmark::kMicrosecond);
 
 FAMILY("p1b", p1b, p1b_gradient, p1b_hessian_rev, p1b_hessian_fwd, 9)
 FAMILY("sapt_sr", sapt_sr, sapt_sr_gradient, sapt_sr_hessian_rev, sapt_sr_hessian_fwd, 18)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers.h"
+#include "by_direction.h"
 #include "kestrane.h"
 #include "random_pairs.h"
 #include "worked.h"
@@ -28,28 +28,18 @@ using random_pairs::random_pair;
 using Derivative = void (*)(const double*, double*);
 using worked::bits_nan_as_one;
 
-// One evaluation per coordinate, coordinate i seeded in evaluation i.
+// The oracles' results in the layout of the exports' outputs.
 template <int N, kit::real1 (*Model)(const kit::real1*)>
 std::vector<double> gradient_oracle(const double* xyz)
 {
-    Eigen::Array<kit::real1, -1, 1> x(N);
-    for (int i = 0; i < N; ++i) x[i] = xyz[i];
-    const Eigen::VectorXd g = autodiff::detail::gradient(
-        kit::ModelAdapter<N, kit::real1, Model>{}, autodiff::detail::wrt(x), autodiff::detail::at(x));
+    const Eigen::VectorXd g = by_direction::gradient<N, Model>(xyz);
     return std::vector<double>(g.data(), g.data() + N);
 }
 
-// One evaluation per pair j >= i, mirrored.
 template <int N, kit::dual2 (*Model)(const kit::dual2*)>
 std::vector<double> hessian_oracle(const double* xyz)
 {
-    Eigen::Matrix<kit::dual2, -1, 1> x(N);
-    for (int i = 0; i < N; ++i) x[i] = xyz[i];
-    kit::dual2 energy{};
-    Eigen::Matrix<autodiff::detail::Dual<double, double>, -1, 1> g;
-    const Eigen::MatrixXd m = autodiff::detail::hessian(kit::ModelAdapter<N, kit::dual2, Model>{},
-                                                        autodiff::detail::wrt(x),
-                                                        autodiff::detail::at(x), energy, g);
+    const Eigen::MatrixXd m = by_direction::hessian<N, Model>(xyz);
     std::vector<double> out(N * N);
     for (int j = 0; j < N; ++j)
         for (int k = 0; k < N; ++k) out[N * j + k] = m(j, k);

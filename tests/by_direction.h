@@ -1,0 +1,34 @@
+// The one-direction-at-a-time algorithm the forward derivative exports
+// replaced, on the exported model templates: one Real<1,double> evaluation
+// per coordinate (coordinate i seeded in evaluation i) for the gradient, one
+// nested-dual evaluation per pair j >= i, mirrored, for the Hessian. The
+// oracle of the forward-driver tests and the baseline of their benchmarks.
+#pragma once
+
+#include <Eigen/Core>
+
+#include "drivers.h"
+
+namespace by_direction {
+
+template <int N, kit::real1 (*Model)(const kit::real1*)>
+Eigen::VectorXd gradient(const double* xyz)
+{
+    Eigen::Array<kit::real1, -1, 1> x(N);
+    for (int i = 0; i < N; ++i) x[i] = xyz[i];
+    return autodiff::detail::gradient(kit::ModelAdapter<N, kit::real1, Model>{},
+                                      autodiff::detail::wrt(x), autodiff::detail::at(x));
+}
+
+template <int N, kit::dual2 (*Model)(const kit::dual2*)>
+Eigen::MatrixXd hessian(const double* xyz)
+{
+    Eigen::Matrix<kit::dual2, -1, 1> x(N);
+    for (int i = 0; i < N; ++i) x[i] = xyz[i];
+    kit::dual2 energy{};
+    Eigen::Matrix<autodiff::detail::Dual<double, double>, -1, 1> g;
+    return autodiff::detail::hessian(kit::ModelAdapter<N, kit::dual2, Model>{}, autodiff::detail::wrt(x),
+                                     autodiff::detail::at(x), energy, g);
+}
+
+} // namespace by_direction
