@@ -15,6 +15,7 @@
 
 #include "instrumented.h"
 #include "kestrane.h"
+#include "worked.h"
 
 namespace {
 
@@ -129,11 +130,7 @@ Outcome call(std::size_t k, std::vector<double>& out, Derivative f = p2b_hessian
 std::size_t untouched(const std::vector<double>& out)
 {
     std::size_t n = 0;
-    for (double v : out) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        n += bits == canary;
-    }
+    for (double v : out) n += worked::bits(v) == canary;
     return n;
 }
 

@@ -6,12 +6,13 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kestrane.h"
 #include <kestrane/x1b.h>
+
+#include "worked.h"
 
 namespace fixture {
 
@@ -59,8 +60,7 @@ inline std::uint64_t digest(const std::vector<double>& values)
 {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (double v : values) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
+        const std::uint64_t bits = worked::bits(v);
         for (int b = 0; b < 8; ++b) {
             h ^= (bits >> (8 * b)) & 0xffu;
             h *= 0x100000001b3ull;
