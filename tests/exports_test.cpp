@@ -40,7 +40,17 @@ const char* const c_exports[] = {
     "sapt_lr_hessian_fwd",
 };
 
-std::string run(const std::string& command, int& status);
+std::string run(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    status = pipe ? pclose(pipe) : -1;
+    return output;
+}
 
 std::set<std::string> lines_of(std::istream& in)
 {
@@ -120,63 +130,6 @@ TEST(Exports, OneBodyEnergyOfTheWorkedGeometries)
         EXPECT_EQ(p1b(w.xyz), w.p1b_a) << w.name;
         EXPECT_EQ(p1b(w.xyz + 9), w.p1b_b) << w.name;
     }
-}
-
-std::string run(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe)) {
-        output += buffer;
-    }
-    status = pipe ? pclose(pipe) : -1;
-    return output;
-}
-
-TEST(HostProgram, PrintsBannerAndEnergiesOfTheExamples)
-{
-    int status = 0;
-    const std::string out = run(KESTRANE_HOST_PATH, status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("VORNIX_AUTODIFF 0.5.2 (2026-04-12)"), std::string::npos) << out;
-    EXPECT_NE(out.find("collinear"), std::string::npos) << out;
-    EXPECT_NE(out.find(" 0.012553561248068945"), std::string::npos) << out;
-    EXPECT_NE(out.find(" -1.1071234264662753"), std::string::npos) << out;
-}
-
-TEST(HostProgram, ReadsAPairFromAnXyzFile)
-{
-    const std::string path = ::testing::TempDir() + "pair.xyz";
-    std::ofstream(path) << "6\nT shape\nC 0 0 0\nO 1.16 0 0\nO -1.16 0 0\n"
-                           "C 0 0 4\nO 0 0 5.16\nO 0 0 2.84\n";
-    int status = 0;
-    const std::string out = run(std::string(KESTRANE_HOST_PATH) + " " + path, status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find(" 0.012553561248182632"), std::string::npos) << out;
-}
-
-TEST(HostProgram, RejectsMalformedFilesWithOneLine)
-{
-    const char* const bad[] = {
-        "5\nx\nC 0 0 0\n",                                                  // wrong count
-        "6\nx\nC 0 0 0\nO 1 0 0\nO -1 0 0\nC 0 0 4\nO 0 0 5\n",               // an atom short
-        "6\nx\nC 0 0 0\nO 1 0 0\nO -1 0 0\nC 0 0 4\nO 0 zero 5\nO 0 0 3\n",    // not a number
-        "6\nx\nO 0 0 0\nC 1 0 0\nO -1 0 0\nC 0 0 4\nO 0 0 5\nO 0 0 3\n",       // wrong order
-    };
-    int n = 0;
-    for (const char* text : bad) {
-        const std::string path = ::testing::TempDir() + "bad" + std::to_string(n++) + ".xyz";
-        std::ofstream(path) << text;
-        int status = 0;
-        const std::string out = run(std::string(KESTRANE_HOST_PATH) + " " + path, status);
-        EXPECT_NE(status, 0) << text;
-        EXPECT_EQ(out.find("kestrane-host: "), 0u) << out;
-        EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
-    }
-    int status = 0;
-    run(std::string(KESTRANE_HOST_PATH) + " /nonexistent/pair.xyz", status);
-    EXPECT_NE(status, 0);
 }
 
 } // namespace

@@ -73,6 +73,23 @@ void expect_rejected(const Outcome& o, const std::string& expected)
     EXPECT_NE(o.err.find(expected), std::string::npos) << o.err;
 }
 
+TEST(HostProgram, PrintsBannerAndEnergiesOfTheExamples)
+{
+    const Outcome o = run_host("");
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_NE(o.out.find("VORNIX_AUTODIFF 0.5.2 (2026-04-12)"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("collinear"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(" 0.012553561248068945"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(" -1.1071234264662753"), std::string::npos) << o.out;
+}
+
+TEST(HostProgram, ReadsAPairFromAnXyzFile)
+{
+    const Outcome o = run_on("pair.xyz", "6\nT shape\n" + atoms_a + atoms_b);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_NE(o.out.find(" 0.012553561248182632"), std::string::npos) << o.out;
+}
+
 TEST(HostReader, AcceptsLinesOfAnyLength)
 {
     // A comment far longer than any fixed buffer, and atom lines padded with
@@ -106,6 +123,7 @@ TEST(HostReader, RejectsMalformedFilesWithTheRightLineNumber)
         {"count and more", "6 6\nx\n" + atoms_a + atoms_b, "line 1 must hold the atom count 6"},
         {"empty file", "", "line 1 must hold the atom count 6"},
         {"no comment", "6\n", "missing comment line 2"},
+        {"an atom short", "6\nx\n" + atoms_a + "C 0 0 4\nO 0 0 5\n", "line 8: missing atom 6 of 6"},
         {"NUL inside a number", "6\nx\n" + atoms_a + std::string("C 0 0 4\0009\n", 10) + "O 0 0 5.16\nO 0 0 2.84\n",
          "line 6: expected 'element x y z'"},
         {"fifth field", "6\nx\nC 0 0 0 0\n", "line 3: expected 'element x y z'"},
@@ -133,6 +151,7 @@ TEST(HostProgram, NamesAMissingExportInsteadOfCrashing)
     expect_rejected(run_host(std::string("--library ") + KESTRANE_PARTIAL_LIBRARY_PATH),
                     "missing export p2b_4");
     expect_rejected(run_host("--library /nonexistent/libkestrane.so"), "cannot load the library");
+    expect_rejected(run_host("/nonexistent/pair.xyz"), "/nonexistent/pair.xyz");
 }
 
 } // namespace
