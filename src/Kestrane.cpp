@@ -11,7 +11,8 @@
 #include <kestrane/x1b.h>
 #include <kestrane/x2b.h>
 
-// Every version of the kit's inline templates is part of the interface.
+// Every version of the kit's inline templates is part of the interface
+// (those over kit::recorded stay hidden).
 #define X(T)                                           \
     template T kit::distance<T>(const T*, const T*);   \
     template T kit::distance_short_t<T>(const T*);     \
@@ -67,7 +68,7 @@ KESTRANE_API double calcSurface(double* xyz, void* /* never read */)
     return wavenumbers_per_kcal_mol * e;
 }
 
-// Gradients: one evaluation in first-order forward numbers per coordinate.
+// Gradients: one evaluation carrying every direction.
 KESTRANE_API void p1b_gradient(const double* x, double* g) { kit::gradient_of<monomer, x1b::value_t>(x, g); }
 KESTRANE_API void p2b_gradient_4(const double* x, double* g) { kit::gradient_of<dimer, x2b::value_fourth_t>(x, g); }
 KESTRANE_API void p2b_gradient_5(const double* x, double* g) { kit::gradient_of<dimer, x2b::value_fifth_t>(x, g); }
@@ -86,7 +87,8 @@ KESTRANE_API void sapt_hessian_rev(const double* x, double* h) { kit::hessian_re
 KESTRANE_API void sapt_sr_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::sapt_sr_t>(x, h); }
 KESTRANE_API void sapt_lr_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::sapt_lr_t>(x, h); }
 
-// Hessians in second-order dual numbers, one evaluation per pair of coordinates.
+// Hessians in second-order dual numbers: one evaluation carrying every pair of
+// directions.
 KESTRANE_API void p1b_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<monomer, x1b::value_t>(x, h); }
 KESTRANE_API void p2b_hessian_4_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::value_fourth_t>(x, h); }
 KESTRANE_API void p2b_hessian_5_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::value_fifth_t>(x, h); }

@@ -11,28 +11,11 @@
 
 #include <vector>
 
-#include <Eigen/Core>
-
 #include "numbers.h"
 #include "recorded-hessian.h"
 #include "recorded.h"
 
 namespace kit {
-
-// The model adapter: copies the differentiation vector (value and seeds, or
-// shared reverse-mode leaves) into a local array and evaluates the model.
-template <int N, typename Number, Number (*Model)(const Number*)>
-struct ModelAdapter {
-    template <typename Vector>
-    Number operator()(const Vector& x) const
-    {
-        Number y[N] = {};
-        for (int i = 0; i < N; ++i) {
-            y[i] = x[i];
-        }
-        return Model(y);
-    }
-};
 
 // One evaluation; tangent i is the seed of coordinate i.
 template <int N, MultiReal<N> (*Model)(const MultiReal<N>*)>

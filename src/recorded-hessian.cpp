@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <kestrane/autodiff/reverse_hessian.h>
+
 namespace kit {
 
 namespace {
@@ -16,82 +18,24 @@ namespace {
 using recording::Node;
 using recording::Op;
 
-// One tape entry: operand entries and the local partials f_a, f_b, f_aa,
-// f_ab, f_bb. A missing or passive operand is entry 0 with zero partials.
-struct Entry {
-    std::int32_t a, b;
-    double da, db, daa, dab, dbb;
-};
+// One tape entry: operand entries and the local partials, as on the public
+// reverse-mode tape.
+using Entry = autodiff::reverse::detail::TapeEntry<double>;
 
 double operand_value(const recording::Operand& o, bool active)
 {
     return active ? o.node->value : o.value;
 }
 
-// The local partials of node n, formula by formula those of the public
-// reverse-mode Hessian; partials of a passive operand are not formed.
+// The local partials of node n, by the public reverse-mode Hessian's own
+// formulas; a passive operand (or the constant) is read from its value.
 Entry make_entry(const Node& n)
 {
     const bool la = (n.active & 1) != 0;
     const bool lb = (n.active & 2) != 0;
-    const std::int32_t ia = la ? n.a.node->entry : 0;
-    const std::int32_t ib = lb ? n.b.node->entry : 0;
-    const double v = n.value;
-    const double a = operand_value(n.a, la);
-    double pa = 0, pb = 0, paa = 0, pab = 0, pbb = 0;
-    switch (n.op) {
-    case Op::Add: pa = 1; pb = 1; break;
-    case Op::Sub: pa = 1; pb = -1; break;
-    case Op::Mul: pa = operand_value(n.b, lb); pb = a; pab = 1; break;
-    case Op::Div: {
-        const double b = operand_value(n.b, lb);
-        pa = 1.0 / b;
-        if (lb) {
-            pb = -v / b;
-            pab = -1.0 / (b * b);
-            pbb = 2.0 * v / (b * b);
-        }
-        break;
-    }
-    case Op::Pow: {
-        const double b = operand_value(n.b, lb);
-        if (la && b != 0.0) {
-            pa = b * std::pow(a, b - 1.0);
-            paa = (b * (b - 1.0)) * std::pow(a, b - 2.0);
-        }
-        if (lb) {
-            const double log_a = std::log(a);
-            pb = v * log_a;
-            pbb = pb * log_a;
-            if (la) pab = std::pow(a, b - 1.0) * (1.0 + b * log_a);
-        }
-        break;
-    }
-    case Op::Neg: pa = -1; break;
-    case Op::Exp: pa = v; paa = v; break;
-    case Op::Log: pa = 1.0 / a; paa = -(pa * pa); break;
-    case Op::Sqrt: pa = 0.5 / v; paa = -pa / (2.0 * a); break;
-    case Op::Sin: pa = std::cos(a); paa = -v; break;
-    case Op::Cos: pa = -std::sin(a); paa = -v; break;
-    case Op::AddC: pa = 1; break;
-    case Op::SubC: pa = 1; break;
-    case Op::CSub: pa = -1; break;
-    case Op::MulC: pa = n.b.value; break;
-    case Op::DivC: pa = 1.0 / n.b.value; break;
-    case Op::CDiv: pa = -v / a; paa = 2.0 * v / (a * a); break;
-    case Op::PowC: {
-        const double c = n.b.value;
-        if (c != 0.0) {
-            pa = c * std::pow(a, c - 1.0);
-            paa = (c * (c - 1.0)) * std::pow(a, c - 2.0);
-        }
-        break;
-    }
-    case Op::Leaf: break;
-    }
-    if (!la) pa = paa = pab = 0;
-    if (!lb) pb = pbb = pab = 0;
-    return {ia, ib, pa, pb, paa, pab, pbb};
+    return autodiff::reverse::detail::local_partials(
+        n.op, n.value, operand_value(n.a, la), operand_value(n.b, lb),
+        la ? n.a.node->entry : 0, lb ? n.b.node->entry : 0);
 }
 
 // N lanes of doubles, one per direction, worked in vectors of four or two,
@@ -224,7 +168,8 @@ public:
         return s;
     }
 
-    // Gives back a slot the caller has cleared. (The free list has room
+    // Gives back a slot that the caller clears before any operand can take
+    // it. (The free list has room
     // for every slot that is not the dummy's or a leaf's.)
     void give_back(std::int32_t s) { free_[free_top_++] = s; }
 

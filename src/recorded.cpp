@@ -100,8 +100,6 @@ inline recorded record(Op op, double v, recorded a, recorded b)
     return recorded(v, n);
 }
 
-inline recorded binary(Op op, double v, recorded a, recorded b) { return record(op, v, a, b); }
-
 // An operation on one number, with the constant c where it has one.
 inline recorded unary(Op op, double v, recorded a, double c = 0.0)
 {
@@ -112,10 +110,10 @@ inline recorded unary(Op op, double v, recorded a, double c = 0.0)
 
 // Each value is computed exactly as the public variable computes it.
 recorded operator-(recorded a) { return unary(Op::Neg, -a.value(), a); }
-recorded operator+(recorded a, recorded b) { return binary(Op::Add, a.value() + b.value(), a, b); }
-recorded operator-(recorded a, recorded b) { return binary(Op::Sub, a.value() - b.value(), a, b); }
-recorded operator*(recorded a, recorded b) { return binary(Op::Mul, a.value() * b.value(), a, b); }
-recorded operator/(recorded a, recorded b) { return binary(Op::Div, a.value() / b.value(), a, b); }
+recorded operator+(recorded a, recorded b) { return record(Op::Add, a.value() + b.value(), a, b); }
+recorded operator-(recorded a, recorded b) { return record(Op::Sub, a.value() - b.value(), a, b); }
+recorded operator*(recorded a, recorded b) { return record(Op::Mul, a.value() * b.value(), a, b); }
+recorded operator/(recorded a, recorded b) { return record(Op::Div, a.value() / b.value(), a, b); }
 recorded add_c(recorded a, double c) { return unary(Op::AddC, a.value() + c, a, c); }
 recorded c_add(double c, recorded a) { return unary(Op::AddC, c + a.value(), a, c); }
 recorded sub_c(recorded a, double c) { return unary(Op::SubC, a.value() - c, a, c); }
@@ -124,7 +122,7 @@ recorded mul_c(recorded a, double c) { return unary(Op::MulC, a.value() * c, a, 
 recorded c_mul(double c, recorded a) { return unary(Op::MulC, c * a.value(), a, c); }
 recorded div_c(recorded a, double c) { return unary(Op::DivC, a.value() / c, a, c); }
 recorded c_div(double c, recorded a) { return unary(Op::CDiv, c / a.value(), a, c); }
-recorded pow(recorded a, recorded b) { return binary(Op::Pow, std::pow(a.value(), b.value()), a, b); }
+recorded pow(recorded a, recorded b) { return record(Op::Pow, std::pow(a.value(), b.value()), a, b); }
 recorded pow_c(recorded a, double c) { return unary(Op::PowC, std::pow(a.value(), c), a, c); }
 recorded exp(recorded a) { return unary(Op::Exp, std::exp(a.value()), a); }
 recorded log(recorded a) { return unary(Op::Log, std::log(a.value()), a); }

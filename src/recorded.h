@@ -1,8 +1,9 @@
 // The drivers' reverse-mode number: every operation on a number that depends
 // on an independent variable records one node in an arena owned by the
 // call; numbers that depend on none are plain values and record nothing.
-// Nodes are written once, never counted and never freed one by one: the
-// arena releases them all at the end of the call.
+// Nodes are written once when made (the Hessian later marks their tape
+// entry), never counted and never freed one by one: the arena releases them
+// all at the end of the call.
 //
 // The recorded graph is the active part of the graph that the public
 // reverse-mode variable builds for the same code: the same operations with
@@ -18,23 +19,16 @@
 #include <type_traits>
 #include <vector>
 
+#include <kestrane/autodiff/reverse.h>
+
 namespace kit {
 
 class recorded;
 
 namespace recording {
 
-// The operations of the public reverse-mode variable, one for one.
-enum class Op : std::uint8_t {
-    Leaf,
-    // two operands
-    Add, Sub, Mul, Div, Pow,
-    // one operand
-    Neg, Exp, Log, Sqrt, Sin, Cos,
-    // one operand and a constant c: a + c, a - c, c - a, a * c, a / c,
-    // c / a, a ^ c
-    AddC, SubC, CSub, MulC, DivC, CDiv, PowC,
-};
+// The operations of the public reverse-mode variable.
+using Op = autodiff::reverse::detail::Op;
 
 struct Node;
 class Arena;

@@ -11,12 +11,27 @@
 
 namespace by_direction {
 
+// Copies the differentiation vector (value and seeds) into a local array and
+// evaluates the model.
+template <int N, typename Number, Number (*Model)(const Number*)>
+struct ModelAdapter {
+    template <typename Vector>
+    Number operator()(const Vector& x) const
+    {
+        Number y[N] = {};
+        for (int i = 0; i < N; ++i) {
+            y[i] = x[i];
+        }
+        return Model(y);
+    }
+};
+
 template <int N, kit::real1 (*Model)(const kit::real1*)>
 Eigen::VectorXd gradient(const double* xyz)
 {
     Eigen::Array<kit::real1, -1, 1> x(N);
     for (int i = 0; i < N; ++i) x[i] = xyz[i];
-    return autodiff::detail::gradient(kit::ModelAdapter<N, kit::real1, Model>{},
+    return autodiff::detail::gradient(ModelAdapter<N, kit::real1, Model>{},
                                       autodiff::detail::wrt(x), autodiff::detail::at(x));
 }
 
@@ -27,7 +42,7 @@ Eigen::MatrixXd hessian(const double* xyz)
     for (int i = 0; i < N; ++i) x[i] = xyz[i];
     kit::dual2 energy{};
     Eigen::Matrix<autodiff::detail::Dual<double, double>, -1, 1> g;
-    return autodiff::detail::hessian(kit::ModelAdapter<N, kit::dual2, Model>{}, autodiff::detail::wrt(x),
+    return autodiff::detail::hessian(ModelAdapter<N, kit::dual2, Model>{}, autodiff::detail::wrt(x),
                                      autodiff::detail::at(x), energy, g);
 }
 

@@ -110,22 +110,21 @@ struct Tape {
     std::int32_t size() const noexcept { return static_cast<std::int32_t>(entries.size()); }
 };
 
-// The tape entry of node n with operand entries ia and ib (0: passive).
+// The tape entry of an operation op of value v, with first operand a and
+// second operand (or constant) b, and operand entries ia and ib (0: passive).
 // Partials of a passive operand are not formed at all.
 template <typename T>
-TapeEntry<T> make_entry(const Expr<T>& n, std::int32_t ia, std::int32_t ib)
+TapeEntry<T> local_partials(Op op, const T& v, const T& a, const T& b, std::int32_t ia,
+                            std::int32_t ib)
 {
-    const T v = n.value;
-    const T a = n.left->value;
     const bool la = ia != 0;
     const bool lb = ib != 0;
     T pa = 0, pb = 0, paa = 0, pab = 0, pbb = 0;
-    switch (n.op) {
+    switch (op) {
     case Op::Add: pa = 1; pb = 1; break;
     case Op::Sub: pa = 1; pb = -1; break;
-    case Op::Mul: pa = n.right->value; pb = a; pab = 1; break;
+    case Op::Mul: pa = b; pb = a; pab = 1; break;
     case Op::Div: {
-        const T b = n.right->value;
         pa = T(1) / b;
         if (lb) {
             pb = -v / b;
@@ -135,7 +134,6 @@ TapeEntry<T> make_entry(const Expr<T>& n, std::int32_t ia, std::int32_t ib)
         break;
     }
     case Op::Pow: {
-        const T b = n.right->value;
         if (la && b != T(0)) {
             pa = b * std::pow(a, b - T(1));
             paa = (b * (b - T(1))) * std::pow(a, b - T(2));
@@ -157,13 +155,13 @@ TapeEntry<T> make_entry(const Expr<T>& n, std::int32_t ia, std::int32_t ib)
     case Op::AddC: pa = 1; break;
     case Op::SubC: pa = 1; break;
     case Op::CSub: pa = -1; break;
-    case Op::MulC: pa = n.c; break;
-    case Op::DivC: pa = T(1) / n.c; break;
+    case Op::MulC: pa = b; break;
+    case Op::DivC: pa = T(1) / b; break;
     case Op::CDiv: pa = -v / a; paa = T(2) * v / (a * a); break;
     case Op::PowC:
-        if (n.c != T(0)) {
-            pa = n.c * std::pow(a, n.c - T(1));
-            paa = (n.c * (n.c - T(1))) * std::pow(a, n.c - T(2));
+        if (b != T(0)) {
+            pa = b * std::pow(a, b - T(1));
+            paa = (b * (b - T(1))) * std::pow(a, b - T(2));
         }
         break;
     case Op::Leaf: break;
@@ -171,6 +169,14 @@ TapeEntry<T> make_entry(const Expr<T>& n, std::int32_t ia, std::int32_t ib)
     if (!la) pa = paa = pab = 0;
     if (!lb) pb = pbb = pab = 0;
     return {ia, ib, pa, pb, paa, pab, pbb};
+}
+
+// The tape entry of node n with operand entries ia and ib (0: passive).
+template <typename T>
+TapeEntry<T> make_entry(const Expr<T>& n, std::int32_t ia, std::int32_t ib)
+{
+    const T b = has_right_operand(n.op) ? n.right->value : n.op >= Op::AddC ? n.c : T(0);
+    return local_partials(n.op, n.value, n.left->value, b, ia, ib);
 }
 
 // Lays out the active part of the graph of root with the given leaves.
