@@ -30,8 +30,9 @@ using hess18 = MultiDual<18>;
 
 // The one list of number types, for explicit instantiation lists. The first
 // stays on one line: the build reads its names, for one translation unit of
-// the two-body evaluators per type in it (the multi-direction numbers of the
-// last two run operation programs instead, poly-2b-lanes.cpp).
+// the two-body evaluators per type in it (the pair lanes of the last list run
+// operation programs instead, poly-2b-lanes.cpp; the monomer lanes meet only
+// the one-body evaluator).
 // clang-format off
 #define KIT_FOR_EACH_NUMBER(X) X(double) X(kit::real1) X(kit::real2) X(kit::dual2) X(kit::var) X(kit::recorded)
 #define KIT_FOR_EACH_MONOMER_LANES(X) X(kit::grad9) X(kit::hess9)

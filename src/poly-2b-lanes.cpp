@@ -116,18 +116,15 @@ KIT_LANE_CLONES kit::MultiReal<N> run_real(const program::Program& p, const doub
     return sum;
 }
 
-template <typename Slots, int N>
+template <int N>
 KIT_LANE_CLONES void run_dual_slots(const program::Program& p, const double* poly,
                                     const kit::MultiDual<N>* x, double* slots)
 {
-    constexpr bool alike = Slots::value == 2; // one lane of each kind
+    using Slots = DualSlots<N>;
     for (int i = 0; i < 15; ++i) {
         double* s = slots + Slots::stride * i;
         const double* l = x[i].lanes();
-        if (alike) {
-            s[0] = x[i].first(0);
-            s[1] = x[i].second(0, 0);
-        } else if (l) {
+        if (l) {
             for (int k = 0; k < Slots::value; ++k) s[k] = l[k];
         } else {
             for (int k = 0; k < N; ++k) s[k] = x[i].first(0);
@@ -142,28 +139,21 @@ KIT_LANE_CLONES void run_dual_slots(const program::Program& p, const double* pol
 template <int N>
 kit::MultiDual<N> run_dual(const program::Program& p, const double* poly, const kit::MultiDual<N>* x)
 {
-    kit::LanePool<N>* pool = nullptr;
-    for (int i = 0; i < 15 && !pool; ++i) pool = x[i].pool();
-    if (!pool) {
-        // Variables without lanes of their own: every lane alike, so one
-        // lane of each kind stands for all.
-        using Slots = DualSlots<1>;
-        const auto lines = workspace(p, Slots::stride);
-        double* slots = lines[0].d;
-        run_dual_slots<Slots>(p, poly, x, slots);
-        const double* s = slots + Slots::stride * p.sum;
-        kit::MultiDual<N> sum = kit::MultiDual<N>::result(s[Slots::value], nullptr);
-        sum.set_uniform(s[0], s[1]);
-        return sum;
-    }
     using Slots = DualSlots<N>;
     const auto lines = workspace(p, Slots::stride);
     double* slots = lines[0].d;
-    run_dual_slots<Slots>(p, poly, x, slots);
+    run_dual_slots<N>(p, poly, x, slots);
     const double* s = slots + Slots::stride * p.sum;
+    kit::LanePool<N>* pool = nullptr;
+    for (int i = 0; i < 15 && !pool; ++i) pool = x[i].pool();
     kit::MultiDual<N> sum = kit::MultiDual<N>::result(s[Slots::value], pool);
-    double* l = sum.lanes_for_write();
-    for (int k = 0; k < Slots::value; ++k) l[k] = s[k];
+    if (pool) {
+        double* l = sum.lanes_for_write();
+        for (int k = 0; k < Slots::value; ++k) l[k] = s[k];
+    } else {
+        // Variables without lanes of their own: every lane alike.
+        sum.set_uniform(s[0], s[N]);
+    }
     return sum;
 }
 

@@ -1,11 +1,12 @@
 // Operation programs of the two-body monomials and their coefficient sum
 // (generated into poly-2b-programs.h by tools/gen-poly-2b.cpp), and the loop
 // that runs one on the slots of a number type. Slots 0-14 hold the variables.
-// mul and add write slot dst from the slots a and b (all three distinct); acc
-// adds slot b to slot dst (= a); dot adds coefficient dst times slot a to the
-// sum slot, as sum = sum + T(c) * mono: the coefficient is a number of its
-// own (the coefficient slot, zero derivative parts) and its product goes
-// through the term slot.
+// mul and add write slot dst from the slots a and b (dst is neither of them;
+// a and b may be one slot, as in a square); acc adds slot b to slot dst (= a);
+// dot adds coefficient dst times slot a to the sum slot, as
+// sum = sum + T(c) * mono: the coefficient is a number of its own (the
+// coefficient slot, zero derivative parts) and its product goes through the
+// term slot.
 #pragma once
 
 #include <cstddef>
