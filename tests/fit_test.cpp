@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,16 +14,17 @@
 
 #include "check.h"
 #include "fits.h"
+#include "reference.h"
 
 namespace {
 
 TEST(FittedTables, FiniteAndNoZeroButTheLastFifthDegreeEntry)
 {
-    for (int i = 0; i < 596; ++i) {
+    for (int i = 0; i < x2b::num_linear_params_fourth; ++i) {
         EXPECT_TRUE(std::isfinite(x2b::poly_fourth[i])) << i;
         EXPECT_NE(x2b::poly_fourth[i], 0.0) << i;
     }
-    for (int i = 0; i < 2268; ++i) {
+    for (int i = 0; i + 1 < x2b::num_linear_params_fifth; ++i) {
         EXPECT_TRUE(std::isfinite(x2b::poly_fifth[i])) << i;
         EXPECT_NE(x2b::poly_fifth[i], 0.0) << i;
     }
@@ -33,36 +32,9 @@ TEST(FittedTables, FiniteAndNoZeroButTheLastFifthDegreeEntry)
 
 TEST(FittedTables, NoIndexHoldsTheSameValueInBothFits)
 {
-    for (int i = 0; i < 596; ++i) {
+    for (int i = 0; i < x2b::num_linear_params_fourth; ++i) {
         EXPECT_NE(x2b::poly_fourth[i], x2b::poly_fifth[i]) << i;
     }
-}
-
-struct Reference {
-    double x[18];
-    double e;
-};
-
-std::vector<Reference> read_reference()
-{
-    std::ifstream in(KESTRANE_SOURCE_DIR "/data/co2-dimer-mp2-cbs.tsv");
-    std::vector<Reference> rows;
-    std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, kind;
-        Reference r;
-        fields >> id >> kind;
-        for (double& c : r.x) {
-            fields >> c;
-        }
-        fields >> r.e;
-        if (fields) {
-            rows.push_back(r);
-        }
-    }
-    return rows;
 }
 
 // The library with the committed tables evaluates the model that the fit
@@ -70,7 +42,8 @@ std::vector<Reference> read_reference()
 // every energy band, and much better where the pair attracts.
 TEST(FittedEnergies, BeatTheBaselineInEveryBand)
 {
-    const std::vector<Reference> rows = read_reference();
+    const std::vector<fit::Geometry> rows =
+        fit::read_reference(KESTRANE_SOURCE_DIR "/data/co2-dimer-mp2-cbs.tsv");
     ASSERT_GE(rows.size(), 200u);
 
     struct Band {
@@ -83,7 +56,7 @@ TEST(FittedEnergies, BeatTheBaselineInEveryBand)
     for (const Band& band : bands) {
         double ss[3] = {}, worst[3] = {};
         int n = 0;
-        for (const Reference& r : rows) {
+        for (const fit::Geometry& r : rows) {
             if (r.e < band.lo || r.e >= band.hi) {
                 continue;
             }
@@ -112,8 +85,8 @@ TEST(FittedEnergies, BeatTheBaselineInEveryBand)
 // differs in one coefficient by a part in a million, or holds a NaN, fails.
 TEST(RefitCheck, PassesTheLibrarysTablesAndCatchesAChangedCoefficient)
 {
-    const std::vector<double> fourth(x2b::poly_fourth, x2b::poly_fourth + 596);
-    const std::vector<double> fifth(x2b::poly_fifth, x2b::poly_fifth + 2269);
+    const std::vector<double> fourth(x2b::poly_fourth, x2b::poly_fourth + x2b::num_linear_params_fourth);
+    const std::vector<double> fifth(x2b::poly_fifth, x2b::poly_fifth + x2b::num_linear_params_fifth);
     const std::vector<fit::Geometry> no_reference;
     for (const auto& [kind, table] : {std::make_pair(&fit::kFourth, &fourth),
                                       std::make_pair(&fit::kFifth, &fifth)}) {

@@ -4,6 +4,7 @@
 
 #include <kestrane/kit.h>
 #include <kestrane/sapt-s.h>
+#include <kestrane/x2b.h>
 
 #include "sampling.h"
 #include "x2b-energy.h"
@@ -50,23 +51,23 @@ private:
 
 double boltzmann(double e) { return std::exp(-e / kBoltzmannT); }
 
-// (fit - baseline) of every model at x, by the library's formula.
+// (fit - baseline) of every model at x, by the library's formula; the
+// monomials of each kind are evaluated once.
 void corrections(const std::vector<Model>& models, const double* x, double base,
                  std::vector<double>& out)
 {
-    std::vector<double> v(15), mono(2269);
-    const FitKind* evaluated = nullptr;
-    double s = 0.0;
-    for (std::size_t m = 0; m < models.size(); ++m) {
-        const FitKind& kind = *models[m].kind;
-        if (evaluated != &kind) {
-            kind.vars(x, v.data(), s);
-            kind.eval(v.data(), mono.data());
-            evaluated = &kind;
+    std::vector<double> v(x2b::num_vars), mono(x2b::num_linear_params_fifth);
+    for (const FitKind* kind : {&kFourth, &kFifth}) {
+        double s = 0.0;
+        kind->vars(x, v.data(), s);
+        kind->eval(v.data(), mono.data());
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            if (models[m].kind == kind) {
+                double sum = 0.0;
+                x2b::detail::add_terms(sum, models[m].c->data(), mono.data(), kind->n);
+                out[m] = x2b::detail::switched_plus_baseline(s, sum, base) - base;
+            }
         }
-        double sum = 0.0;
-        x2b::detail::add_terms(sum, models[m].c->data(), mono.data(), kind.n);
-        out[m] = x2b::detail::switched_plus_baseline(s, sum, base) - base;
     }
 }
 

@@ -10,8 +10,8 @@
 namespace fit {
 
 const FitKind kFourth{
-    "fourth", 596, x2b::cart_to_vars_fourth, x2b::eval_fourth,
-    x2b::detail::energy<596, double, x2b::cart_to_vars_fourth_t<double>, x2b::eval_fourth_t<double>>,
+    "fourth", x2b::num_linear_params_fourth, x2b::cart_to_vars_fourth, x2b::eval_fourth,
+    x2b::detail::energy<x2b::num_linear_params_fourth, double, x2b::cart_to_vars_fourth_t<double>, x2b::eval_fourth_t<double>>,
     x2b::value_fourth,
     {{0, 0xc015c91af4ef239aULL},
      {1, 0x405cdf2da863a58aULL},
@@ -22,8 +22,8 @@ const FitKind kFourth{
      {595, 0x403be01717d5e85bULL}}};
 
 const FitKind kFifth{
-    "fifth", 2269, x2b::cart_to_vars_fifth, x2b::eval_fifth,
-    x2b::detail::energy<2269, double, x2b::cart_to_vars_fifth_t<double>, x2b::eval_fifth_t<double>>,
+    "fifth", x2b::num_linear_params_fifth, x2b::cart_to_vars_fifth, x2b::eval_fifth,
+    x2b::detail::energy<x2b::num_linear_params_fifth, double, x2b::cart_to_vars_fifth_t<double>, x2b::eval_fifth_t<double>>,
     x2b::value_fifth,
     {{0, 0xc02aac234b4e1388ULL},
      {1, 0x4020a930f23dbfa8ULL},

@@ -88,9 +88,9 @@ int main(int argc, char** argv)
     report_data(data.size(), train.size(), valid.size(), e_min);
 
     PriorQuality q4, q5;
-    const Design d4 = make_design(kFourth, data, train, q4);
+    const Design d4 = make_design(kFourth, data, train, e_min, q4);
     report_prior(kFourth, q4);
-    const Design d5 = make_design(kFifth, data, train, q5);
+    const Design d5 = make_design(kFifth, data, train, e_min, q5);
     report_prior(kFifth, q5);
     const FitResult f4 = fit_table(d4, train, valid, all);
     report_cross_validation(kFourth, f4);
@@ -123,8 +123,8 @@ int main(int argc, char** argv)
     }
     if (bins) {
         // The library's tables (before the refit) beside the refit.
-        const std::vector<double> lib4(x2b::poly_fourth, x2b::poly_fourth + 596);
-        const std::vector<double> lib5(x2b::poly_fifth, x2b::poly_fifth + 2269);
+        const std::vector<double> lib4(x2b::poly_fourth, x2b::poly_fourth + kFourth.n);
+        const std::vector<double> lib5(x2b::poly_fifth, x2b::poly_fifth + kFifth.n);
         const std::vector<Model> models = {
             {&kFourth, &lib4}, {&kFifth, &lib5}, {&kFourth, &f4.coeffs}, {&kFifth, &f5.coeffs}};
         report_distance_bins(distance_bins(data, models, kBinsPerBin, kBinsPerPoint, kBinsSeed),

@@ -50,7 +50,7 @@ VectorXd cancelling_prior(const Design& d, int count, std::uint64_t seed, PriorQ
     MatrixXd a(count + p, p);
     VectorXd b(count + p);
     Random rng(seed);
-    std::vector<double> v(15), mono(kind.n);
+    std::vector<double> v(x2b::num_vars), mono(kind.n);
     double x[18];
     for (int k = 0; k < count; ++k) {
         random_pair(rng, rng.uniform(1.6, 8.0), x);
@@ -176,12 +176,8 @@ std::vector<double> lambda_grid()
 } // namespace
 
 Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
-                   const std::vector<int>& train, PriorQuality& quality)
+                   const std::vector<int>& train, double e_min, PriorQuality& quality)
 {
-    double e_min = data[0].e;
-    for (const Geometry& g : data) {
-        e_min = std::min(e_min, g.e);
-    }
     Design d;
     d.kind = &kind;
     const int m = static_cast<int>(data.size());
@@ -190,7 +186,7 @@ Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
     d.base.resize(m);
     d.e.resize(m);
     d.w.resize(m);
-    std::vector<double> v(15), mono(kind.n);
+    std::vector<double> v(x2b::num_vars), mono(kind.n);
     for (int j = 0; j < m; ++j) {
         double s = 0.0;
         kind.vars(data[j].x, v.data(), s);
@@ -235,13 +231,8 @@ Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
 
 double predict(const Design& d, const std::vector<double>& c, int j)
 {
-    const int n = d.kind->n;
-    std::vector<double> mono(n);
-    for (int i = 0; i < n; ++i) {
-        mono[i] = d.mono(j, i);
-    }
     double sum = 0.0;
-    x2b::detail::add_terms(sum, c.data(), mono.data(), n);
+    x2b::detail::add_terms(sum, c.data(), &d.mono(j, 0), d.kind->n);
     return x2b::detail::switched_plus_baseline(d.s(j), sum, d.base(j));
 }
 

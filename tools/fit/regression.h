@@ -59,7 +59,9 @@ constexpr int kValidationEvery = 5; // ids that are multiples of 5 validate
 // fit, the free coefficients, their scales and the prior.
 struct Design {
     const FitKind* kind = nullptr;
-    Eigen::MatrixXd mono; // geometry x monomial
+    // geometry x monomial; a geometry's monomials lie side by side, as the
+    // energy formula sums them.
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> mono;
     Eigen::VectorXd s, base, w;
     std::vector<double> e;   // reference energies
     std::vector<int> free;   // indices of the fitted coefficients
@@ -78,8 +80,10 @@ struct PriorQuality {
     double left_max = 0.0;
 };
 
+// The design of one fit; e_min is the lowest reference energy, which sets
+// the energy weights.
 Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
-                   const std::vector<int>& train, PriorQuality& quality);
+                   const std::vector<int>& train, double e_min, PriorQuality& quality);
 
 // The energy of geometry j with the full table c, by the library's formula.
 double predict(const Design& d, const std::vector<double>& c, int j);

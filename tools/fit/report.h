@@ -1,5 +1,5 @@
-// What the fit program prints: the computing units return their figures and
-// only these functions write them out.
+// What the fit program prints of the figures that the computing units return
+// (the units themselves print nothing).
 #pragma once
 
 #include <cstddef>
