@@ -63,7 +63,8 @@ void sapt_sr_hessian_rev(const double* xyz, double* hess);
 void sapt_lr_hessian_rev(const double* xyz, double* hess);
 
 /* Hessians (n*n values) from forward differentiation in second-order dual
- * numbers, n(n+1)/2 evaluations: exactly symmetric, slower. */
+ * numbers: one evaluation carries every pair of coordinates at once. Exactly
+ * symmetric. */
 void p1b_hessian_fwd(const double* xyz, double* hess);
 void p2b_hessian_4_fwd(const double* xyz, double* hess);
 void p2b_hessian_5_fwd(const double* xyz, double* hess);

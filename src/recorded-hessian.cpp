@@ -314,6 +314,9 @@ void recorded_hessian(const recorded& y, double* m, bool any_x86_64)
     std::fill(tape, tape + N + 1, Entry{});
     std::fill(t, t + (N + 1) * N, 0.0);
     for (int i = 0; i < N; ++i) t[(i + 1) * N + i] = 1.0;
+#ifdef KESTRANE_NO_WIDE_VECTORS
+    any_x86_64 = true;
+#endif
     if (!any_x86_64 && __builtin_cpu_supports("avx2")) {
         sweeps_avx2<N>(root, tape, t, slot_of, m);
     } else {

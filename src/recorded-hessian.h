@@ -13,7 +13,8 @@ namespace kit {
 // arena made with entry i + 1 (i = 0 .. N-1) and g the gradient of y.
 // Lays the tape out through the nodes (their entries), so once per
 // recording; allocates its scratch on the heap. N is 9 or 18. The sweeps run in AVX2 where the
-// processor has it, unless any_x86_64 (the tests compare both builds).
+// processor has it, unless any_x86_64 (the tests compare both builds) or the
+// library is built without wide vectors (KESTRANE_NO_WIDE_VECTORS).
 template <int N>
 void recorded_hessian(const recorded& y, double* m, bool any_x86_64 = false);
 
