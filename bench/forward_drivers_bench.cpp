@@ -15,7 +15,7 @@
 
 namespace {
 
-template <int N, kit::real1 (*Model)(const kit::real1*)>
+template <int N, kestrane::internal::real1 (*Model)(const kestrane::internal::real1*)>
 void gradient_by_direction(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -24,7 +24,7 @@ void gradient_by_direction(benchmark::State& state)
     }
 }
 
-template <int N, kit::dual2 (*Model)(const kit::dual2*)>
+template <int N, kestrane::internal::dual2 (*Model)(const kestrane::internal::dual2*)>
 void hessian_by_pair(benchmark::State& state)
 {
     for (auto _ : state) {

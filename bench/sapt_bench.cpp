@@ -3,7 +3,7 @@
 // types, graph construction only for the reverse type).
 #include <benchmark/benchmark.h>
 
-#include "numbers.h"
+#include "engines/numbers.h"
 #include <kestrane/sapt-s.h>
 #include "worked.h"
 
@@ -41,9 +41,9 @@ void BM_SaptNumber(benchmark::State& state)
     }
 }
 
-BENCHMARK_TEMPLATE(BM_SaptNumber, kit::real1)->Name("sapt_s/real1");
-BENCHMARK_TEMPLATE(BM_SaptNumber, kit::real2)->Name("sapt_s/real2");
-BENCHMARK_TEMPLATE(BM_SaptNumber, kit::dual2)->Name("sapt_s/dual2");
-BENCHMARK_TEMPLATE(BM_SaptNumber, kit::var)->Name("sapt_s/var");
+BENCHMARK_TEMPLATE(BM_SaptNumber, kestrane::internal::real1)->Name("sapt_s/real1");
+BENCHMARK_TEMPLATE(BM_SaptNumber, kestrane::internal::real2)->Name("sapt_s/real2");
+BENCHMARK_TEMPLATE(BM_SaptNumber, kestrane::internal::dual2)->Name("sapt_s/dual2");
+BENCHMARK_TEMPLATE(BM_SaptNumber, kestrane::internal::var)->Name("sapt_s/var");
 
 } // namespace

@@ -3,22 +3,27 @@
 // size; the three derivative patterns are written once below.
 #include "kestrane.h"
 
-#include "drivers.h"
+#include "engines/drivers.h"
 #include <kestrane/export.h>
 #include <kestrane/kit.h>
-#include "numbers.h"
+#include "engines/numbers.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
 #include <kestrane/x2b.h>
 
 // Every version of the kit's inline templates is part of the interface
-// (those over kit::recorded stay hidden).
+// (those over recorded stay hidden).
 #define X(T)                                           \
     template T kit::distance<T>(const T*, const T*);   \
     template T kit::distance_short_t<T>(const T*);     \
     template T kit::tang_toennies_t<T>(int, const T&);
-KIT_FOR_EACH_NUMBER(X)
+KESTRANE_FOR_EACH_NUMBER(X)
 #undef X
+
+using kestrane::internal::gradient_of;
+using kestrane::internal::hessian_fwd_of;
+using kestrane::internal::hessian_rev_of;
+using kestrane::internal::Mirror;
 
 namespace {
 
@@ -69,31 +74,31 @@ KESTRANE_API double calcSurface(double* xyz, void* /* never read */)
 }
 
 // Gradients: one evaluation carrying every direction.
-KESTRANE_API void p1b_gradient(const double* x, double* g) { kit::gradient_of<monomer, x1b::value_t>(x, g); }
-KESTRANE_API void p2b_gradient_4(const double* x, double* g) { kit::gradient_of<dimer, x2b::value_fourth_t>(x, g); }
-KESTRANE_API void p2b_gradient_5(const double* x, double* g) { kit::gradient_of<dimer, x2b::value_fifth_t>(x, g); }
-KESTRANE_API void sapt_gradient(const double* x, double* g) { kit::gradient_of<dimer, x2b::sapt_s_t>(x, g); }
-KESTRANE_API void sapt_sr_gradient(const double* x, double* g) { kit::gradient_of<dimer, x2b::sapt_sr_t>(x, g); }
-KESTRANE_API void sapt_lr_gradient(const double* x, double* g) { kit::gradient_of<dimer, x2b::sapt_lr_t>(x, g); }
+KESTRANE_API void p1b_gradient(const double* x, double* g) { gradient_of<monomer, x1b::value_t>(x, g); }
+KESTRANE_API void p2b_gradient_4(const double* x, double* g) { gradient_of<dimer, x2b::value_fourth_t>(x, g); }
+KESTRANE_API void p2b_gradient_5(const double* x, double* g) { gradient_of<dimer, x2b::value_fifth_t>(x, g); }
+KESTRANE_API void sapt_gradient(const double* x, double* g) { gradient_of<dimer, x2b::sapt_s_t>(x, g); }
+KESTRANE_API void sapt_sr_gradient(const double* x, double* g) { gradient_of<dimer, x2b::sapt_sr_t>(x, g); }
+KESTRANE_API void sapt_lr_gradient(const double* x, double* g) { gradient_of<dimer, x2b::sapt_lr_t>(x, g); }
 
 // Hessians from one recorded reverse-mode evaluation.
-KESTRANE_API void p1b_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<monomer, x1b::value_t>(x, h); }
-KESTRANE_API void p2b_hessian_4_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::value_fourth_t>(x, h); }
+KESTRANE_API void p1b_hessian_rev(const double* x, double* h) { hessian_rev_of<monomer, x1b::value_t>(x, h); }
+KESTRANE_API void p2b_hessian_4_rev(const double* x, double* h) { hessian_rev_of<dimer, x2b::value_fourth_t>(x, h); }
 KESTRANE_API void p2b_hessian_5_rev(const double* x, double* h)
 {
-    kit::hessian_rev_of<dimer, x2b::value_fifth_t, kit::Mirror::lower>(x, h);
+    hessian_rev_of<dimer, x2b::value_fifth_t, Mirror::lower>(x, h);
 }
-KESTRANE_API void sapt_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::sapt_s_t>(x, h); }
-KESTRANE_API void sapt_sr_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::sapt_sr_t>(x, h); }
-KESTRANE_API void sapt_lr_hessian_rev(const double* x, double* h) { kit::hessian_rev_of<dimer, x2b::sapt_lr_t>(x, h); }
+KESTRANE_API void sapt_hessian_rev(const double* x, double* h) { hessian_rev_of<dimer, x2b::sapt_s_t>(x, h); }
+KESTRANE_API void sapt_sr_hessian_rev(const double* x, double* h) { hessian_rev_of<dimer, x2b::sapt_sr_t>(x, h); }
+KESTRANE_API void sapt_lr_hessian_rev(const double* x, double* h) { hessian_rev_of<dimer, x2b::sapt_lr_t>(x, h); }
 
 // Hessians in second-order dual numbers: one evaluation carrying every pair of
 // directions.
-KESTRANE_API void p1b_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<monomer, x1b::value_t>(x, h); }
-KESTRANE_API void p2b_hessian_4_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::value_fourth_t>(x, h); }
-KESTRANE_API void p2b_hessian_5_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::value_fifth_t>(x, h); }
-KESTRANE_API void sapt_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::sapt_s_t>(x, h); }
-KESTRANE_API void sapt_sr_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::sapt_sr_t>(x, h); }
-KESTRANE_API void sapt_lr_hessian_fwd(const double* x, double* h) { kit::hessian_fwd_of<dimer, x2b::sapt_lr_t>(x, h); }
+KESTRANE_API void p1b_hessian_fwd(const double* x, double* h) { hessian_fwd_of<monomer, x1b::value_t>(x, h); }
+KESTRANE_API void p2b_hessian_4_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::value_fourth_t>(x, h); }
+KESTRANE_API void p2b_hessian_5_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::value_fifth_t>(x, h); }
+KESTRANE_API void sapt_hessian_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::sapt_s_t>(x, h); }
+KESTRANE_API void sapt_sr_hessian_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::sapt_sr_t>(x, h); }
+KESTRANE_API void sapt_lr_hessian_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::sapt_lr_t>(x, h); }
 
 } // extern "C"

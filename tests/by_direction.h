@@ -7,7 +7,7 @@
 
 #include <Eigen/Core>
 
-#include "drivers.h"
+#include "engines/drivers.h"
 
 namespace by_direction {
 
@@ -26,23 +26,23 @@ struct ModelAdapter {
     }
 };
 
-template <int N, kit::real1 (*Model)(const kit::real1*)>
+template <int N, kestrane::internal::real1 (*Model)(const kestrane::internal::real1*)>
 Eigen::VectorXd gradient(const double* xyz)
 {
-    Eigen::Array<kit::real1, -1, 1> x(N);
+    Eigen::Array<kestrane::internal::real1, -1, 1> x(N);
     for (int i = 0; i < N; ++i) x[i] = xyz[i];
-    return autodiff::detail::gradient(ModelAdapter<N, kit::real1, Model>{},
+    return autodiff::detail::gradient(ModelAdapter<N, kestrane::internal::real1, Model>{},
                                       autodiff::detail::wrt(x), autodiff::detail::at(x));
 }
 
-template <int N, kit::dual2 (*Model)(const kit::dual2*)>
+template <int N, kestrane::internal::dual2 (*Model)(const kestrane::internal::dual2*)>
 Eigen::MatrixXd hessian(const double* xyz)
 {
-    Eigen::Matrix<kit::dual2, -1, 1> x(N);
+    Eigen::Matrix<kestrane::internal::dual2, -1, 1> x(N);
     for (int i = 0; i < N; ++i) x[i] = xyz[i];
-    kit::dual2 energy{};
+    kestrane::internal::dual2 energy{};
     Eigen::Matrix<autodiff::detail::Dual<double, double>, -1, 1> g;
-    return autodiff::detail::hessian(ModelAdapter<N, kit::dual2, Model>{}, autodiff::detail::wrt(x),
+    return autodiff::detail::hessian(ModelAdapter<N, kestrane::internal::dual2, Model>{}, autodiff::detail::wrt(x),
                                      autodiff::detail::at(x), energy, g);
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "drivers.h"
+#include "engines/drivers.h"
 #include "kestrane.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
@@ -174,13 +174,13 @@ TEST(Drivers, EvaluateTheModelOnce)
 {
     std::vector<double> g(18), h(324);
     evaluations = 0;
-    kit::gradient_of<18, counted<kit::grad18, squares<kit::grad18>>>(pair_near, g.data());
+    kestrane::internal::gradient_of<18, counted<kestrane::internal::grad18, squares<kestrane::internal::grad18>>>(pair_near, g.data());
     EXPECT_EQ(evaluations, 1);
     for (int i = 0; i < 18; ++i) {
         EXPECT_EQ(g[i], 2 * pair_near[i]) << i;
     }
     evaluations = 0;
-    kit::hessian_fwd_of<18, counted<kit::hess18, squares<kit::hess18>>>(pair_near, h.data());
+    kestrane::internal::hessian_fwd_of<18, counted<kestrane::internal::hess18, squares<kestrane::internal::hess18>>>(pair_near, h.data());
     EXPECT_EQ(evaluations, 1);
     for (int i = 0; i < 18; ++i) {
         for (int j = 0; j < 18; ++j) {
@@ -188,7 +188,7 @@ TEST(Drivers, EvaluateTheModelOnce)
         }
     }
     evaluations = 0;
-    kit::hessian_rev_of<18, counted<kit::recorded, squares<kit::recorded>>>(pair_near, h.data());
+    kestrane::internal::hessian_rev_of<18, counted<kestrane::internal::recorded, squares<kestrane::internal::recorded>>>(pair_near, h.data());
     EXPECT_EQ(evaluations, 1);
 }
 

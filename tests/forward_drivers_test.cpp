@@ -29,14 +29,14 @@ using Derivative = void (*)(const double*, double*);
 using worked::bits_nan_as_one;
 
 // The oracles' results in the layout of the exports' outputs.
-template <int N, kit::real1 (*Model)(const kit::real1*)>
+template <int N, kestrane::internal::real1 (*Model)(const kestrane::internal::real1*)>
 std::vector<double> gradient_oracle(const double* xyz)
 {
     const Eigen::VectorXd g = by_direction::gradient<N, Model>(xyz);
     return std::vector<double>(g.data(), g.data() + N);
 }
 
-template <int N, kit::dual2 (*Model)(const kit::dual2*)>
+template <int N, kestrane::internal::dual2 (*Model)(const kestrane::internal::dual2*)>
 std::vector<double> hessian_oracle(const double* xyz)
 {
     const Eigen::MatrixXd m = by_direction::hessian<N, Model>(xyz);

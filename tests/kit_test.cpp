@@ -1,6 +1,6 @@
 #include <kestrane/kit.h>
 
-#include "numbers.h"
+#include "engines/numbers.h"
 #include "worked.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,8 @@ TEST(DistanceShort, TiesKeepTheFirstPairsDerivatives)
     // result carries the C_A-C_B distance's derivatives alone.
     const double* x = worked::parallel;
     for (int seeded = 0; seeded < 18; ++seeded) {
-        kit::real1 y[18];
-        kit::dual2 z[18];
+        kestrane::internal::real1 y[18];
+        kestrane::internal::dual2 z[18];
         for (int i = 0; i < 18; ++i) {
             y[i] = x[i];
             z[i] = x[i];
@@ -67,10 +67,10 @@ TEST(DistanceShort, TiesKeepTheFirstPairsDerivatives)
         y[seeded][1] = 1.0;
         z[seeded].grad.val = 1.0;
         const double expected = seeded == 11 ? 1.0 : seeded == 2 ? -1.0 : 0.0;
-        const kit::real1 r = kit::distance_short_t<kit::real1>(y);
+        const kestrane::internal::real1 r = kit::distance_short_t<kestrane::internal::real1>(y);
         EXPECT_EQ(r[0], 3.5);
         EXPECT_EQ(r[1], expected) << seeded;
-        EXPECT_EQ(kit::distance_short_t<kit::dual2>(z).grad.val, expected) << seeded;
+        EXPECT_EQ(kit::distance_short_t<kestrane::internal::dual2>(z).grad.val, expected) << seeded;
     }
 }
 
@@ -79,18 +79,18 @@ TEST(Distance, CoincidentPointsPerNumberType)
     // Zero derivatives in the forward numbers; NaN where the type divides
     // by the zero root.
     const double p[3] = {0.5, -1.0, 2.0};
-    kit::real1 a[3], b[3];
-    kit::dual2 c[3], d[3];
+    kestrane::internal::real1 a[3], b[3];
+    kestrane::internal::dual2 c[3], d[3];
     for (int i = 0; i < 3; ++i) {
         a[i] = b[i] = p[i];
         c[i] = d[i] = p[i];
     }
     a[0][1] = 1.0;
     c[0].grad.val = 1.0;
-    const kit::real1 r = kit::distance<kit::real1>(a, b);
+    const kestrane::internal::real1 r = kit::distance<kestrane::internal::real1>(a, b);
     EXPECT_EQ(r[0], 0.0);
     EXPECT_EQ(r[1], 0.0);
-    const kit::dual2 q = kit::distance<kit::dual2>(c, d);
+    const kestrane::internal::dual2 q = kit::distance<kestrane::internal::dual2>(c, d);
     EXPECT_EQ(q.val.val, 0.0);
     EXPECT_TRUE(std::isnan(q.grad.val));
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "numbers.h"
+#include "engines/numbers.h"
 #include "operations.h"
 #include "worked.h"
 
@@ -21,11 +21,11 @@ namespace {
 
 using R1 = autodiff::detail::Real<1, double>;
 using D1 = autodiff::detail::Dual<double, double>;
-using D2 = kit::dual2;
+using D2 = kestrane::internal::dual2;
 
 constexpr int N = 18;
-using Grad = kit::MultiReal<N>;
-using Hess = kit::MultiDual<N>;
+using Grad = kestrane::internal::MultiReal<N>;
+using Hess = kestrane::internal::MultiDual<N>;
 
 using operations::all_ops;
 using operations::apply;
@@ -120,7 +120,7 @@ TEST(NestedDual, OuterAndInnerFirstOrderPartsComeFromOneFormula)
 
 // A MultiDual with the given value and lanes (first-order lanes g, pair lanes
 // h row by row), or a number without lanes of its own.
-Hess make(kit::LanePool<N>& pool, double v, const std::vector<double>& lanes, bool own_lanes)
+Hess make(kestrane::internal::LanePool<N>& pool, double v, const std::vector<double>& lanes, bool own_lanes)
 {
     if (!own_lanes) {
         return Hess(v);
@@ -154,7 +154,7 @@ void expect_lanes(Op op, const Hess& a, const Hess& b, const Hess& r, const std:
 TEST(MultiDual, EveryLaneIsTheNestedDualOfItsPair)
 {
     std::mt19937_64 rng(13);
-    kit::LanePool<N> pool;
+    kestrane::internal::LanePool<N> pool;
     for (const Op op : all_ops) {
         for (const double va : special) {
             for (const double vb : special) {

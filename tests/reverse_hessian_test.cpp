@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "kestrane.h"
-#include "numbers.h"
+#include "engines/numbers.h"
 #include "random_pairs.h"
-#include "recorded-hessian.h"
-#include "recorded.h"
+#include "engines/reverse/recorded-hessian.h"
+#include "engines/reverse/recorded.h"
 #include "worked.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
@@ -24,7 +24,7 @@
 
 namespace {
 
-using kit::var;
+using kestrane::internal::var;
 using random_pairs::Pair;
 using random_pairs::random_pair;
 using worked::bits;
@@ -158,12 +158,12 @@ T every_operation(const T* x)
 
 std::vector<double> recorded_hessian_of(const double* xyz, bool any_x86_64)
 {
-    kit::recording::Arena arena;
-    kit::recorded x[9];
+    kestrane::internal::recording::Arena arena;
+    kestrane::internal::recorded x[9];
     for (int i = 0; i < 9; ++i) x[i] = arena.leaf(xyz[i], i + 1);
-    const kit::recorded y = every_operation(x);
+    const kestrane::internal::recorded y = every_operation(x);
     std::vector<double> m(81);
-    kit::recorded_hessian<9>(y, m.data(), any_x86_64);
+    kestrane::internal::recorded_hessian<9>(y, m.data(), any_x86_64);
     return m;
 }
 
@@ -240,11 +240,11 @@ TEST(RecordedNumber, HundredsOfLiveAdjointsMatchThePublicVariable)
     const Eigen::MatrixXd expected = autodiff::reverse::detail::hessian(energy, x, g);
 
     for (const bool any_x86_64 : {false, true}) {
-        kit::recording::Arena arena;
-        kit::recorded r[18];
+        kestrane::internal::recording::Arena arena;
+        kestrane::internal::recorded r[18];
         for (int i = 0; i < 18; ++i) r[i] = arena.leaf(xyz[i], i + 1);
         std::vector<double> actual(324);
-        kit::recorded_hessian<18>(many_live(r), actual.data(), any_x86_64);
+        kestrane::internal::recorded_hessian<18>(many_live(r), actual.data(), any_x86_64);
         for (int i = 0; i < 18; ++i)
             for (int k = 0; k < 18; ++k)
                 EXPECT_EQ(bits(actual[18 * i + k]), bits(expected(i, k))) << i << ", " << k;
@@ -255,17 +255,17 @@ TEST(RecordedNumber, HundredsOfLiveAdjointsMatchThePublicVariable)
 // zero; so does a model that returns an input as it is.
 TEST(RecordedNumber, PassiveAndLeafResultsGiveZeroHessians)
 {
-    kit::recording::Arena arena;
-    kit::recorded x[9];
+    kestrane::internal::recording::Arena arena;
+    kestrane::internal::recorded x[9];
     for (int i = 0; i < 9; ++i) x[i] = arena.leaf(1.0 + i, i + 1);
     const std::size_t leaves = arena.size();
-    const kit::recorded passive = exp(kit::recorded(2.0)) * 3.0;
+    const kestrane::internal::recorded passive = exp(kestrane::internal::recorded(2.0)) * 3.0;
     EXPECT_EQ(passive.node(), nullptr);
     EXPECT_EQ(bits(passive.value()), bits(std::exp(2.0) * 3.0));
     EXPECT_EQ(arena.size(), leaves);
-    for (const kit::recorded& y : {passive, x[4]}) {
+    for (const kestrane::internal::recorded& y : {passive, x[4]}) {
         std::vector<double> m(81, 0.5);
-        kit::recorded_hessian<9>(y, m.data());
+        kestrane::internal::recorded_hessian<9>(y, m.data());
         for (double v : m) EXPECT_EQ(bits(v), bits(0.0));
     }
 }

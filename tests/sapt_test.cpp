@@ -12,7 +12,7 @@
 
 #include <Eigen/Core>
 
-#include "numbers.h"
+#include "engines/numbers.h"
 #include "worked.h"
 
 namespace {
@@ -245,7 +245,7 @@ std::array<double, 18> gradient_dual2(Part part, const double* x)
 {
     std::array<double, 18> g;
     for (int i = 0; i < 18; ++i) {
-        auto y = to_numbers<kit::dual2>(x);
+        auto y = to_numbers<kestrane::internal::dual2>(x);
         y[i].val.grad = 1.0;
         g[i] = part_t(part, y.data()).val.grad;
     }
@@ -256,11 +256,11 @@ std::array<double, 18> gradient_dual2(Part part, const double* x)
 std::array<double, 18> gradient_var(Part part, const double* x,
                                     Eigen::MatrixXd* hessian = nullptr)
 {
-    Eigen::Matrix<kit::var, Eigen::Dynamic, 1> y(18);
+    Eigen::Matrix<kestrane::internal::var, Eigen::Dynamic, 1> y(18);
     for (int k = 0; k < 18; ++k) {
-        y[k] = kit::var(x[k]);
+        y[k] = kestrane::internal::var(x[k]);
     }
-    const kit::var e = part_t(part, y.data());
+    const kestrane::internal::var e = part_t(part, y.data());
     Eigen::VectorXd g;
     const Eigen::MatrixXd h = autodiff::reverse::detail::hessian(e, y, g);
     if (hessian) {
@@ -285,10 +285,10 @@ TEST(SaptNumbers, ValuePartsEqualDouble)
         for (const Part part : parts) {
             SCOPED_TRACE(std::string(w.name) + " " + part_name(part));
             const double ref = part_t(part, w.xyz);
-            const auto r1 = to_numbers<kit::real1>(w.xyz);
-            const auto r2 = to_numbers<kit::real2>(w.xyz);
-            const auto d2 = to_numbers<kit::dual2>(w.xyz);
-            const auto v = to_numbers<kit::var>(w.xyz);
+            const auto r1 = to_numbers<kestrane::internal::real1>(w.xyz);
+            const auto r2 = to_numbers<kestrane::internal::real2>(w.xyz);
+            const auto d2 = to_numbers<kestrane::internal::dual2>(w.xyz);
+            const auto v = to_numbers<kestrane::internal::var>(w.xyz);
             EXPECT_EQ(autodiff::val(part_t(part, r1.data())), ref);
             EXPECT_EQ(autodiff::val(part_t(part, r2.data())), ref);
             EXPECT_EQ(autodiff::val(part_t(part, d2.data())), ref);
@@ -303,8 +303,8 @@ TEST(SaptNumbers, GradientsMatchCentralDifferences)
     for (const auto& x : derivative_geometries) {
         for (const Part part : parts) {
             SCOPED_TRACE(part_name(part));
-            const auto g1 = gradient_forward<kit::real1>(part, x);
-            const auto g2 = gradient_forward<kit::real2>(part, x);
+            const auto g1 = gradient_forward<kestrane::internal::real1>(part, x);
+            const auto g2 = gradient_forward<kestrane::internal::real2>(part, x);
             const auto gd = gradient_dual2(part, x);
             const auto gv = gradient_var(part, x);
             for (int i = 0; i < 18; ++i) {
@@ -338,7 +338,7 @@ TEST(SaptNumbers, SecondDerivativesAgreeAcrossTypes)
         Eigen::MatrixXd hv;
         gradient_var(part, tilted, &hv);
         for (int i = 0; i < 18; ++i) {
-            auto r = to_numbers<kit::real2>(tilted);
+            auto r = to_numbers<kestrane::internal::real2>(tilted);
             r[i][1] = 1.0;
             const double diag = part_t(part, r.data())[2];
             // Different but equally valid operation orders: a few ulps of
@@ -346,7 +346,7 @@ TEST(SaptNumbers, SecondDerivativesAgreeAcrossTypes)
             const double tol = 1e-9 * (1.0 + std::abs(hv(i, i)));
             EXPECT_NEAR(diag, hv(i, i), tol) << i;
             for (int j = i; j < 18; ++j) {
-                auto d = to_numbers<kit::dual2>(tilted);
+                auto d = to_numbers<kestrane::internal::dual2>(tilted);
                 d[i].grad.val = 1.0;
                 d[j].val.grad = 1.0;
                 const double mixed = part_t(part, d.data()).grad.grad;

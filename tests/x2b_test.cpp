@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kestrane.h"
-#include "numbers.h"
-#include "x2b-energy.h"
+#include "engines/numbers.h"
+#include "models/x2b-energy.h"
 #include <kestrane/x1b.h>
 #include "worked.h"
 
@@ -171,23 +171,23 @@ TEST(SwitchingFactor, InnerRangeRisesSmoothlyFromZeroToOne)
 
 // Value, first and second derivative of the switching factor along r: the
 // shortest pair's distance is the z coordinate of O2_B, so dr/dz = 1.
-kit::real2 switch_along_r(double r)
+kestrane::internal::real2 switch_along_r(double r)
 {
     double x[18];
     pair_at(r, x);
-    kit::real2 y[18];
+    kestrane::internal::real2 y[18];
     for (int i = 0; i < 18; ++i) {
         y[i] = x[i];
     }
     y[17][1] = 1.0;
-    return x2b::f_switch_t<kit::real2>(y);
+    return x2b::f_switch_t<kestrane::internal::real2>(y);
 }
 
 TEST(SwitchingFactor, DerivativesAtTheRangeEnds)
 {
     const double pi = 3.141592653589793;
     // r = 8 belongs to the taper: a tiny negative slope, curvature +pi^2/8.
-    kit::real2 s = switch_along_r(8.0);
+    kestrane::internal::real2 s = switch_along_r(8.0);
     EXPECT_EQ(s[0], 0.0);
     EXPECT_LT(s[1], 0.0);
     EXPECT_GT(s[1], -1e-15);
@@ -215,16 +215,16 @@ TEST(SwitchingFactor, InnerRangeJoinsWithContinuousDerivatives)
     // Just inside each end, value, slope and curvature approach those of the
     // constant beyond it (0 below 1.5, 1 above 2).
     const double eps = 1e-6;
-    const kit::real2 low = switch_along_r(1.5 + eps);
+    const kestrane::internal::real2 low = switch_along_r(1.5 + eps);
     EXPECT_NEAR(low[0], 0.0, 1e-15);
     EXPECT_NEAR(low[1], 0.0, 1e-9);
     EXPECT_NEAR(low[2], 0.0, 1e-3);
-    const kit::real2 high = switch_along_r(2.0 - eps);
+    const kestrane::internal::real2 high = switch_along_r(2.0 - eps);
     EXPECT_NEAR(high[0], 1.0, 1e-15);
     EXPECT_NEAR(high[1], 0.0, 1e-9);
     EXPECT_NEAR(high[2], 0.0, 1e-3);
     // In the middle the slope is the smoothstep's largest, 15/8 per x, x = 2 (r - 1.5).
-    const kit::real2 mid = switch_along_r(1.75);
+    const kestrane::internal::real2 mid = switch_along_r(1.75);
     EXPECT_EQ(mid[0], 0.5);
     EXPECT_NEAR(mid[1], 2 * 1.875, 1e-12);
 }
@@ -239,7 +239,7 @@ TEST(TwoBodyEnergy, TermsAddedLeftToRightEachProductRounded)
     const double ones[3] = {1.0, 1.0, 1.0};
     const double big_first[3] = {1e16, 1.0, 1.0};
     double sum = 0.0;
-    x2b::detail::add_terms(sum, ones, big_first, 3);
+    kestrane::internal::add_terms(sum, ones, big_first, 3);
     EXPECT_EQ(sum, 1e16);
 
     // c * c = 1 + 2^-29 + 2^-60 rounds to 1 + 2^-29 and cancels the first term
@@ -248,7 +248,7 @@ TEST(TwoBodyEnergy, TermsAddedLeftToRightEachProductRounded)
     const double poly[2] = {1.0, c};
     const double mono[2] = {-(1.0 + 0x1.0p-29), c};
     sum = 0.0;
-    x2b::detail::add_terms(sum, poly, mono, 2);
+    kestrane::internal::add_terms(sum, poly, mono, 2);
     EXPECT_EQ(bits(sum), bits(0.0));
 }
 
@@ -261,10 +261,10 @@ TEST(TwoBodyEnergy, SharedFormulaGivesTheLibrarysEnergies)
         pair_at(r, x);
         x[4] += 0.03; // bend molecule A a little
         const double fourth =
-            x2b::detail::energy<596, double, x2b::cart_to_vars_fourth_t<double>,
+            kestrane::internal::energy<596, double, x2b::cart_to_vars_fourth_t<double>,
                                 x2b::eval_fourth_t<double>>(x, x2b::poly_fourth);
         const double fifth =
-            x2b::detail::energy<2269, double, x2b::cart_to_vars_fifth_t<double>,
+            kestrane::internal::energy<2269, double, x2b::cart_to_vars_fifth_t<double>,
                                 x2b::eval_fifth_t<double>>(x, x2b::poly_fifth);
         EXPECT_EQ(bits(x2b::value_fourth(x)), bits(fourth)) << r;
         EXPECT_EQ(bits(x2b::value_fifth(x)), bits(fifth)) << r;

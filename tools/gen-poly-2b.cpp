@@ -36,7 +36,7 @@
 // Outputs (written only when their text changes, so an edit of this tool does
 // not rebuild the evaluators needlessly): poly-2b-body.h with the block and
 // driver templates, one translation unit per number type named on the
-// command line (the names of src/numbers.h; the build passes them) that
+// command line (the names of src/engines/numbers.h; the build passes them) that
 // instantiates both drivers, and poly-2b-programs.h.
 //
 // usage: gen-poly-2b [--block=N] [--gap=G] TABLE TERM_ORDER OUTPUT_DIR NUMBER...
@@ -454,18 +454,18 @@ std::string body(const std::vector<Entry>& table, int block_size)
 }
 
 // The translation unit of one number type: "double", or a name that
-// src/numbers.h defines in namespace kit.
+// src/engines/numbers.h defines in namespace kestrane::internal.
 std::string instance(const std::string& name)
 {
     const bool plain = name == "double";
     std::ostringstream out;
     out << banner << '\n';
     if (!plain) {
-        out << "#include \"numbers.h\"\n\n";
+        out << "#include \"engines/numbers.h\"\n\n";
     }
     out << "#include \"poly-2b-body.h\"\n\n"
            "namespace x2b {\n\n"
-        << "using Number = " << (plain ? "double" : "kit::" + name) << ";\n\n"
+        << "using Number = " << (plain ? "double" : "kestrane::internal::" + name) << ";\n\n"
         << "template void eval_fourth_t<Number>(Number*, Number*);\n"
         << "template void eval_fifth_t<Number>(Number*, Number*);\n";
     if (plain) {
@@ -658,18 +658,16 @@ std::string programs(const std::vector<Entry>& table, long gap)
     out << banner
         << "//\n"
            "// The two-body monomials and the coefficient sum as operation programs for\n"
-           "// the multi-direction numbers (see src/poly-2b-program.h).\n"
+           "// the multi-direction numbers (see src/engines/forward/poly-2b-program.h).\n"
            "#pragma once\n\n"
-           "#include \"poly-2b-program.h\"\n\n"
-           "namespace x2b {\n"
-           "namespace program {\n";
+           "#include \"engines/forward/poly-2b-program.h\"\n\n"
+           "namespace kestrane::internal::program {\n";
     const long all = 1L << 30;
     out << program_code("fourth", schedule(table, num_fourth, all));
     out << program_code("fifth", schedule(table, num_entries, all));
     out << program_code("fourth_near", schedule(table, num_fourth, gap));
     out << program_code("fifth_near", schedule(table, num_entries, gap));
-    out << "\n} // namespace program\n"
-           "} // namespace x2b\n";
+    out << "\n} // namespace kestrane::internal::program\n";
     return out.str();
 }
 

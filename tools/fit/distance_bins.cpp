@@ -7,7 +7,7 @@
 #include <kestrane/x2b.h>
 
 #include "sampling.h"
-#include "x2b-energy.h"
+#include "models/x2b-energy.h"
 
 namespace fit {
 
@@ -64,8 +64,8 @@ void corrections(const std::vector<Model>& models, const double* x, double base,
         for (std::size_t m = 0; m < models.size(); ++m) {
             if (models[m].kind == kind) {
                 double sum = 0.0;
-                x2b::detail::add_terms(sum, models[m].c->data(), mono.data(), kind->n);
-                out[m] = x2b::detail::switched_plus_baseline(s, sum, base) - base;
+                kestrane::internal::add_terms(sum, models[m].c->data(), mono.data(), kind->n);
+                out[m] = kestrane::internal::switched_plus_baseline(s, sum, base) - base;
             }
         }
     }

@@ -5,13 +5,13 @@
 #include <kestrane/poly-2b.h>
 #include <kestrane/x2b.h>
 
-#include "x2b-energy.h"
+#include "models/x2b-energy.h"
 
 namespace fit {
 
 const FitKind kFourth{
     "fourth", x2b::num_linear_params_fourth, x2b::cart_to_vars_fourth, x2b::eval_fourth,
-    x2b::detail::energy<x2b::num_linear_params_fourth, double, x2b::cart_to_vars_fourth_t<double>, x2b::eval_fourth_t<double>>,
+    kestrane::internal::energy<x2b::num_linear_params_fourth, double, x2b::cart_to_vars_fourth_t<double>, x2b::eval_fourth_t<double>>,
     x2b::value_fourth,
     {{0, 0xc015c91af4ef239aULL},
      {1, 0x405cdf2da863a58aULL},
@@ -23,7 +23,7 @@ const FitKind kFourth{
 
 const FitKind kFifth{
     "fifth", x2b::num_linear_params_fifth, x2b::cart_to_vars_fifth, x2b::eval_fifth,
-    x2b::detail::energy<x2b::num_linear_params_fifth, double, x2b::cart_to_vars_fifth_t<double>, x2b::eval_fifth_t<double>>,
+    kestrane::internal::energy<x2b::num_linear_params_fifth, double, x2b::cart_to_vars_fifth_t<double>, x2b::eval_fifth_t<double>>,
     x2b::value_fifth,
     {{0, 0xc02aac234b4e1388ULL},
      {1, 0x4020a930f23dbfa8ULL},

@@ -9,7 +9,7 @@
 #include <kestrane/x2b.h>
 
 #include "sampling.h"
-#include "x2b-energy.h"
+#include "models/x2b-energy.h"
 
 namespace fit {
 
@@ -232,8 +232,8 @@ Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
 double predict(const Design& d, const std::vector<double>& c, int j)
 {
     double sum = 0.0;
-    x2b::detail::add_terms(sum, c.data(), &d.mono(j, 0), d.kind->n);
-    return x2b::detail::switched_plus_baseline(d.s(j), sum, d.base(j));
+    kestrane::internal::add_terms(sum, c.data(), &d.mono(j, 0), d.kind->n);
+    return kestrane::internal::switched_plus_baseline(d.s(j), sum, d.base(j));
 }
 
 FitResult fit_table(const Design& d, const std::vector<int>& train, const std::vector<int>& valid,

@@ -11,7 +11,7 @@
 
 #include <kestrane/autodiff/reverse_hessian.h>
 
-namespace kit {
+namespace kestrane::internal {
 
 namespace {
 
@@ -327,4 +327,4 @@ void recorded_hessian(const recorded& y, double* m, bool any_x86_64)
 template void recorded_hessian<9>(const recorded&, double*, bool);
 template void recorded_hessian<18>(const recorded&, double*, bool);
 
-} // namespace kit
+} // namespace kestrane::internal

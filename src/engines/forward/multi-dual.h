@@ -22,7 +22,7 @@
 
 #include <kestrane/autodiff/common.h>
 
-namespace kit {
+namespace kestrane::internal {
 
 template <int N>
 class LanePool;
@@ -508,4 +508,4 @@ KIT_MULTI_DUAL_COMPARISON(>=)
 
 #undef KIT_MULTI_DUAL_COMPARISON
 
-} // namespace kit
+} // namespace kestrane::internal

@@ -9,7 +9,7 @@
 
 #include <kestrane/autodiff/common.h>
 
-namespace kit {
+namespace kestrane::internal {
 
 template <int N>
 struct MultiReal {
@@ -321,4 +321,4 @@ KIT_MULTI_REAL_COMPARISON(>=)
 
 #undef KIT_MULTI_REAL_COMPARISON
 
-} // namespace kit
+} // namespace kestrane::internal

@@ -8,11 +8,11 @@
 
 #include <kestrane/autodiff/autodiff.h>
 
-#include "multi-dual.h"
-#include "multi-real.h"
-#include "recorded.h"
+#include "engines/forward/multi-dual.h"
+#include "engines/forward/multi-real.h"
+#include "engines/reverse/recorded.h"
 
-namespace kit {
+namespace kestrane::internal {
 
 using real1 = autodiff::detail::Real<1, double>;
 using real2 = autodiff::detail::Real<2, double>;
@@ -26,7 +26,7 @@ using grad18 = MultiReal<18>;
 using hess9 = MultiDual<9>;
 using hess18 = MultiDual<18>;
 
-} // namespace kit
+} // namespace kestrane::internal
 
 // The one list of number types, for explicit instantiation lists. The first
 // stays on one line: the build reads its names, for one translation unit of
@@ -34,7 +34,7 @@ using hess18 = MultiDual<18>;
 // operation programs instead, poly-2b-lanes.cpp; the monomer lanes meet only
 // the one-body evaluator).
 // clang-format off
-#define KIT_FOR_EACH_NUMBER(X) X(double) X(kit::real1) X(kit::real2) X(kit::dual2) X(kit::var) X(kit::recorded)
-#define KIT_FOR_EACH_MONOMER_LANES(X) X(kit::grad9) X(kit::hess9)
-#define KIT_FOR_EACH_PAIR_LANES(X) X(kit::grad18) X(kit::hess18)
+#define KESTRANE_FOR_EACH_NUMBER(X) X(double) X(kestrane::internal::real1) X(kestrane::internal::real2) X(kestrane::internal::dual2) X(kestrane::internal::var) X(kestrane::internal::recorded)
+#define KESTRANE_FOR_EACH_MONOMER_LANES(X) X(kestrane::internal::grad9) X(kestrane::internal::hess9)
+#define KESTRANE_FOR_EACH_PAIR_LANES(X) X(kestrane::internal::grad18) X(kestrane::internal::hess18)
 // clang-format on

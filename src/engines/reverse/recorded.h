@@ -21,7 +21,7 @@
 
 #include <kestrane/autodiff/reverse.h>
 
-namespace kit {
+namespace kestrane::internal {
 
 class recorded;
 
@@ -188,4 +188,4 @@ KIT_RECORDED_COMPARISON(<=)
 KIT_RECORDED_COMPARISON(>=)
 #undef KIT_RECORDED_COMPARISON
 
-} // namespace kit
+} // namespace kestrane::internal

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "drivers.h"
+#include "engines/drivers.h"
 #include <kestrane/kit.h>
-#include "numbers.h"
+#include "engines/numbers.h"
 
 namespace x1b {
 
@@ -62,20 +62,20 @@ double value(const double* xyz)
 
 void gradient(const double* xyz, double* grad)
 {
-    kit::gradient_of<9, value_t<kit::grad9>>(xyz, grad);
+    kestrane::internal::gradient_of<9, value_t<kestrane::internal::grad9>>(xyz, grad);
 }
 
 #define X(T)                                                \
     template T var_intra_t<T>(const T&, const T&, const T&); \
     template void cart_to_vars_t<T>(const T*, T*);          \
     template T value_t<T>(const T*);
-KIT_FOR_EACH_NUMBER(X)
-KIT_FOR_EACH_MONOMER_LANES(X)
+KESTRANE_FOR_EACH_NUMBER(X)
+KESTRANE_FOR_EACH_MONOMER_LANES(X)
 #undef X
 
 // The two-body model's intramolecular variables, in the pair drivers' numbers.
 #define X(T) template T var_intra_t<T>(const T&, const T&, const T&);
-KIT_FOR_EACH_PAIR_LANES(X)
+KESTRANE_FOR_EACH_PAIR_LANES(X)
 #undef X
 
 } // namespace x1b

@@ -7,7 +7,7 @@
 
 #include "recorded.h"
 
-namespace kit {
+namespace kestrane::internal {
 
 // M(i, k) = d(g_i)/d(x_k) at m[N * i + k], where x_i is the leaf that the
 // arena made with entry i + 1 (i = 0 .. N-1) and g the gradient of y.
@@ -18,4 +18,4 @@ namespace kit {
 template <int N>
 void recorded_hessian(const recorded& y, double* m, bool any_x86_64 = false);
 
-} // namespace kit
+} // namespace kestrane::internal

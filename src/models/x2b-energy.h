@@ -9,7 +9,7 @@
 
 #include <kestrane/sapt-s.h>
 
-namespace x2b::detail {
+namespace kestrane::internal {
 
 // sum + c_0 * mono_0 + ... + c_(n-1) * mono_(n-1), strictly left to right,
 // each product formed on its own before it is added.
@@ -67,8 +67,8 @@ T energy(const T* xyz, const double* poly)
     const T sum = MonomialSum<N, T, Eval>::of(v, poly);
     // The baseline is a pure function of the coordinates: taking it first
     // changes no value.
-    const T baseline = sapt_s_t<T>(xyz);
+    const T baseline = x2b::sapt_s_t<T>(xyz);
     return switched_plus_baseline(s, sum, baseline);
 }
 
-} // namespace x2b::detail
+} // namespace kestrane::internal

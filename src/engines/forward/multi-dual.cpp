@@ -7,7 +7,7 @@
 
 #include "lane-clones.h"
 
-namespace kit {
+namespace kestrane::internal {
 namespace detail {
 
 namespace kernels {
@@ -323,4 +323,4 @@ template struct DualLanes<9>;
 template struct DualLanes<18>;
 
 } // namespace detail
-} // namespace kit
+} // namespace kestrane::internal

@@ -12,8 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace x2b {
-namespace program {
+namespace kestrane::internal::program {
 
 enum Code : std::uint16_t { mul, add, acc, dot };
 
@@ -67,5 +66,4 @@ template <typename Kernel>
     }
 }
 
-} // namespace program
-} // namespace x2b
+} // namespace kestrane::internal::program

@@ -11,7 +11,7 @@
 #include "lane-clones.h"
 #include "poly-2b-programs.h"
 
-namespace x2b {
+namespace kestrane::internal {
 
 namespace {
 
@@ -58,7 +58,7 @@ struct RealSlots {
 // MultiDual: the lanes g, h of DualLanes<N>, value behind them.
 template <int N>
 struct DualSlots {
-    using Lanes = kit::detail::DualLanes<N>;
+    using Lanes = detail::DualLanes<N>;
     static constexpr int value = Lanes::size;
     static constexpr std::size_t stride = (Lanes::size + 1 + 7) / 8 * 8;
     using In = const double* __restrict;
@@ -96,8 +96,8 @@ void clear_sum_and_coefficient(const program::Program& p, double* slots)
 }
 
 template <int N>
-KIT_LANE_CLONES kit::MultiReal<N> run_real(const program::Program& p, const double* poly,
-                                           const kit::MultiReal<N>* x)
+KIT_LANE_CLONES MultiReal<N> run_real(const program::Program& p, const double* poly,
+                                           const MultiReal<N>* x)
 {
     using Slots = RealSlots<N>;
     const auto lines = workspace(p, Slots::stride);
@@ -110,7 +110,7 @@ KIT_LANE_CLONES kit::MultiReal<N> run_real(const program::Program& p, const doub
     clear_sum_and_coefficient<Slots>(p, slots);
     program::run<Slots>(p, poly, slots);
     const double* s = slots + Slots::stride * p.sum;
-    kit::MultiReal<N> sum;
+    MultiReal<N> sum;
     for (int k = 0; k < N; ++k) sum.d[k] = s[k];
     sum.v = s[N];
     return sum;
@@ -118,7 +118,7 @@ KIT_LANE_CLONES kit::MultiReal<N> run_real(const program::Program& p, const doub
 
 template <int N>
 KIT_LANE_CLONES void run_dual_slots(const program::Program& p, const double* poly,
-                                    const kit::MultiDual<N>* x, double* slots)
+                                    const MultiDual<N>* x, double* slots)
 {
     using Slots = DualSlots<N>;
     for (int i = 0; i < 15; ++i) {
@@ -137,16 +137,16 @@ KIT_LANE_CLONES void run_dual_slots(const program::Program& p, const double* pol
 }
 
 template <int N>
-kit::MultiDual<N> run_dual(const program::Program& p, const double* poly, const kit::MultiDual<N>* x)
+MultiDual<N> run_dual(const program::Program& p, const double* poly, const MultiDual<N>* x)
 {
     using Slots = DualSlots<N>;
     const auto lines = workspace(p, Slots::stride);
     double* slots = lines[0].d;
     run_dual_slots<N>(p, poly, x, slots);
     const double* s = slots + Slots::stride * p.sum;
-    kit::LanePool<N>* pool = nullptr;
+    LanePool<N>* pool = nullptr;
     for (int i = 0; i < 15 && !pool; ++i) pool = x[i].pool();
-    kit::MultiDual<N> sum = kit::MultiDual<N>::result(s[Slots::value], pool);
+    MultiDual<N> sum = MultiDual<N>::result(s[Slots::value], pool);
     if (pool) {
         double* l = sum.lanes_for_write();
         for (int k = 0; k < Slots::value; ++k) l[k] = s[k];
@@ -159,15 +159,15 @@ kit::MultiDual<N> run_dual(const program::Program& p, const double* poly, const 
 
 } // namespace
 
-kit::grad18 poly_sum(const kit::grad18* x, const double* poly, int entries)
+grad18 poly_sum(const grad18* x, const double* poly, int entries)
 {
-    return run_real(entries == num_linear_params_fourth ? program::fourth : program::fifth, poly, x);
+    return run_real(entries == x2b::num_linear_params_fourth ? program::fourth : program::fifth, poly, x);
 }
 
-kit::hess18 poly_sum(const kit::hess18* x, const double* poly, int entries)
+hess18 poly_sum(const hess18* x, const double* poly, int entries)
 {
-    return run_dual(entries == num_linear_params_fourth ? program::fourth_near : program::fifth_near,
+    return run_dual(entries == x2b::num_linear_params_fourth ? program::fourth_near : program::fifth_near,
                     poly, x);
 }
 
-} // namespace x2b
+} // namespace kestrane::internal

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace kit {
+namespace kestrane::internal {
 
 namespace recording {
 
@@ -130,4 +130,4 @@ recorded sqrt(recorded a) { return unary(Op::Sqrt, std::sqrt(a.value()), a); }
 recorded sin(recorded a) { return unary(Op::Sin, std::sin(a.value()), a); }
 recorded cos(recorded a) { return unary(Op::Cos, std::cos(a.value()), a); }
 
-} // namespace kit
+} // namespace kestrane::internal

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include <kestrane/kit.h>
-#include "numbers.h"
+#include "engines/numbers.h"
 
 namespace x2b {
 
@@ -21,7 +21,7 @@ namespace {
 template <typename T>
 T exponent(int n)
 {
-    if constexpr (std::is_same_v<T, kit::dual2> || std::is_same_v<T, kit::var>) {
+    if constexpr (std::is_same_v<T, kestrane::internal::dual2> || std::is_same_v<T, kestrane::internal::var>) {
         return T(n);
     } else {
         return T(static_cast<double>(n));
@@ -238,8 +238,8 @@ double sapt_s(const double* x)
     template T xC8_t<T>(const T*, const T*, const T&, const T&);          \
     template T sapt_lr_t<T>(const T*);                                    \
     template T sapt_s_t<T>(const T*);
-KIT_FOR_EACH_NUMBER(X)
-KIT_FOR_EACH_PAIR_LANES(X)
+KESTRANE_FOR_EACH_NUMBER(X)
+KESTRANE_FOR_EACH_PAIR_LANES(X)
 #undef X
 
 } // namespace x2b

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "numbers.h"
-#include "recorded-hessian.h"
-#include "recorded.h"
+#include "engines/reverse/recorded-hessian.h"
+#include "engines/reverse/recorded.h"
 
-namespace kit {
+namespace kestrane::internal {
 
 // One evaluation; tangent i is the seed of coordinate i.
 template <int N, MultiReal<N> (*Model)(const MultiReal<N>*)>
@@ -81,4 +81,4 @@ void hessian_fwd_of(const double* xyz, double* out)
     }
 }
 
-} // namespace kit
+} // namespace kestrane::internal

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include <kestrane/kit.h>
-#include "numbers.h"
-#include "poly-2b-lanes.h"
+#include "engines/numbers.h"
+#include "engines/forward/poly-2b-lanes.h"
 #include "x2b-energy.h"
 
 namespace x2b {
@@ -116,15 +116,15 @@ void cart_to_vars_fifth_t(const T* xyz, T* v, T& s)
 template <typename T>
 T value_fourth_t(const T* xyz)
 {
-    return detail::energy<num_linear_params_fourth, T, cart_to_vars_fourth_t<T>, eval_fourth_t<T>>(
-        xyz, poly_fourth);
+    using kestrane::internal::energy;
+    return energy<num_linear_params_fourth, T, cart_to_vars_fourth_t<T>, eval_fourth_t<T>>(xyz, poly_fourth);
 }
 
 template <typename T>
 T value_fifth_t(const T* xyz)
 {
-    return detail::energy<num_linear_params_fifth, T, cart_to_vars_fifth_t<T>, eval_fifth_t<T>>(
-        xyz, poly_fifth);
+    using kestrane::internal::energy;
+    return energy<num_linear_params_fifth, T, cart_to_vars_fifth_t<T>, eval_fifth_t<T>>(xyz, poly_fifth);
 }
 
 double f_switch(const double* xyz) { return f_switch_t<double>(xyz); }
@@ -151,8 +151,8 @@ double value_fifth(const double* xyz) { return value_fifth_t<double>(xyz); }
     template void cart_to_vars_fifth_t<T>(const T*, T*, T&);      \
     template T value_fourth_t<T>(const T*);                       \
     template T value_fifth_t<T>(const T*);
-KIT_FOR_EACH_NUMBER(X)
-KIT_FOR_EACH_PAIR_LANES(X)
+KESTRANE_FOR_EACH_NUMBER(X)
+KESTRANE_FOR_EACH_PAIR_LANES(X)
 #undef X
 
 } // namespace x2b
