@@ -12,6 +12,7 @@
 
 #include <kestrane/sapt-s.h>
 
+#include "bands.h"
 #include "check.h"
 #include "fits.h"
 #include "reference.h"
@@ -37,46 +38,61 @@ TEST(FittedTables, NoIndexHoldsTheSameValueInBothFits)
     }
 }
 
+// The band statistics that the test below and the fit's report rest on:
+// each energy in its band (the lower edge belongs to the band above), the
+// prediction of row r against the reference energy rows[r].
+TEST(FitBands, WorkedErrorsPerBand)
+{
+    const std::vector<double> ref = {-0.5, 0.0, 4.0, 5.0, 19.0, 20.0, 30.0};
+    const std::vector<int> rows = {6, 5, 4, 3, 2, 1, 0};
+    const std::vector<double> pred = {28.0, 21.0, 18.75, 5.25, 8.0, -3.0, 0.0};
+    const fit::BandStats st = fit::band_stats(rows, ref, pred);
+    const int n[fit::kBands] = {1, 2, 2, 2};
+    const double rmse[fit::kBands] = {0.5, std::sqrt(12.5), 0.25, std::sqrt(2.5)};
+    const double max_abs[fit::kBands] = {0.5, 4.0, 0.25, 2.0};
+    for (int b = 0; b < fit::kBands; ++b) {
+        SCOPED_TRACE(fit::kBandName[b]);
+        EXPECT_EQ(st.n[b], n[b]);
+        EXPECT_EQ(st.rmse[b], rmse[b]);
+        EXPECT_EQ(st.max_abs[b], max_abs[b]);
+    }
+    EXPECT_EQ(fit::worse_band(st, st), -1);
+    fit::BandStats worse = st;
+    worse.max_abs[2] = 0.5;
+    EXPECT_EQ(fit::worse_band(worse, st), 2);
+    worse = st;
+    worse.rmse[3] *= 2;
+    EXPECT_EQ(fit::worse_band(worse, st), 3);
+}
+
 // The library with the committed tables evaluates the model that the fit
 // made: on the reference data it is at least as accurate as the baseline in
 // every energy band, and much better where the pair attracts.
 TEST(FittedEnergies, BeatTheBaselineInEveryBand)
 {
-    const std::vector<fit::Geometry> rows =
+    const std::vector<fit::Geometry> data =
         fit::read_reference(KESTRANE_SOURCE_DIR "/data/co2-dimer-mp2-cbs.tsv");
-    ASSERT_GE(rows.size(), 200u);
-
-    struct Band {
-        const char* name;
-        double lo, hi;
-    };
-    const Band bands[] = {{"E < 0", -1e300, 0.0}, {"0 <= E < 5", 0.0, 5.0},
-                          {"5 <= E < 20", 5.0, 20.0}, {"E >= 20", 20.0, 1e300}};
-    double (*const models[3])(const double*) = {x2b::sapt_s, x2b::value_fourth, x2b::value_fifth};
-    for (const Band& band : bands) {
-        double ss[3] = {}, worst[3] = {};
-        int n = 0;
-        for (const fit::Geometry& r : rows) {
-            if (r.e < band.lo || r.e >= band.hi) {
-                continue;
-            }
-            ++n;
-            for (int m = 0; m < 3; ++m) {
-                const double err = models[m](r.x) - r.e;
-                ss[m] += err * err;
-                worst[m] = std::max(worst[m], std::fabs(err));
-            }
-        }
-        ASSERT_GT(n, 0) << band.name;
-        for (int m = 1; m < 3; ++m) {
-            SCOPED_TRACE(std::string(band.name) + (m == 1 ? ", fourth degree" : ", fifth degree"));
-            EXPECT_LE(ss[m], ss[0]);
-            EXPECT_LE(worst[m], worst[0]);
-            if (band.hi == 0.0) {
-                // The fits reach about 0.02 kcal/mol here, the baseline 0.09.
-                EXPECT_LT(std::sqrt(ss[m] / n), 0.05);
-            }
-        }
+    ASSERT_GE(data.size(), 200u);
+    std::vector<int> rows;
+    std::vector<double> ref, base, fourth, fifth;
+    for (const fit::Geometry& g : data) {
+        rows.push_back(static_cast<int>(ref.size()));
+        ref.push_back(g.e);
+        base.push_back(x2b::sapt_s(g.x));
+        fourth.push_back(x2b::value_fourth(g.x));
+        fifth.push_back(x2b::value_fifth(g.x));
+    }
+    const fit::BandStats baseline = fit::band_stats(rows, ref, base);
+    for (int b = 0; b < fit::kBands; ++b) {
+        EXPECT_GT(baseline.n[b], 0) << fit::kBandName[b];
+    }
+    for (const auto& [name, energies] : {std::make_pair("fourth degree", &fourth),
+                                         std::make_pair("fifth degree", &fifth)}) {
+        const fit::BandStats stats = fit::band_stats(rows, ref, *energies);
+        const int worse = fit::worse_band(stats, baseline);
+        EXPECT_EQ(worse, -1) << name << " in " << (worse >= 0 ? fit::kBandName[worse] : "");
+        // The fits reach about 0.02 kcal/mol where the pair attracts, the baseline 0.09.
+        EXPECT_LT(stats.rmse[0], 0.05) << name;
     }
 }
 
