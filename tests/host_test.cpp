@@ -85,9 +85,11 @@ TEST(HostProgram, PrintsBannerAndEnergiesOfTheExamples)
 
 TEST(HostProgram, ReadsAPairFromAnXyzFile)
 {
-    const Outcome o = run_on("pair.xyz", "6\nT shape\n" + atoms_a + atoms_b);
+    // Elements in either case.
+    const Outcome o = run_on("pair.xyz", "6\nT shape\n" + atoms_a + "c 0 0 4\no 0 0 5.16\nO 0 0 2.84\n");
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_NE(o.out.find(" 0.012553561248182632"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(" -1.1071234264662753"), std::string::npos) << o.out;
 }
 
 TEST(HostReader, AcceptsLinesOfAnyLength)
@@ -127,6 +129,7 @@ TEST(HostReader, RejectsMalformedFilesWithTheRightLineNumber)
         {"NUL inside a number", "6\nx\n" + atoms_a + std::string("C 0 0 4\0009\n", 10) + "O 0 0 5.16\nO 0 0 2.84\n",
          "line 6: expected 'element x y z'"},
         {"fifth field", "6\nx\nC 0 0 0 0\n", "line 3: expected 'element x y z'"},
+        {"two-letter element", "6\nx\nCo 0 0 0\n", "line 3: atom 1 must be C"},
     };
     int n = 0;
     for (const Case& c : cases) {
