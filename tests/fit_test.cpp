@@ -4,20 +4,49 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <kestrane/kit.h>
 #include <kestrane/sapt-s.h>
 
 #include "bands.h"
 #include "check.h"
 #include "fits.h"
+#include "header.h"
+#include "holes.h"
 #include "reference.h"
+#include "worked.h"
 
 namespace {
+
+// The library's committed tables.
+const std::vector<double> library_fourth(x2b::poly_fourth, x2b::poly_fourth + x2b::num_linear_params_fourth);
+const std::vector<double> library_fifth(x2b::poly_fifth, x2b::poly_fifth + x2b::num_linear_params_fifth);
+
+// A file of this test process alone: ctest runs tests side by side.
+std::string scratch(const std::string& name)
+{
+    return ::testing::TempDir() + "kestrane-fit-test-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 TEST(FittedTables, FiniteAndNoZeroButTheLastFifthDegreeEntry)
 {
@@ -101,11 +130,9 @@ TEST(FittedEnergies, BeatTheBaselineInEveryBand)
 // differs in one coefficient by a part in a million, or holds a NaN, fails.
 TEST(RefitCheck, PassesTheLibrarysTablesAndCatchesAChangedCoefficient)
 {
-    const std::vector<double> fourth(x2b::poly_fourth, x2b::poly_fourth + x2b::num_linear_params_fourth);
-    const std::vector<double> fifth(x2b::poly_fifth, x2b::poly_fifth + x2b::num_linear_params_fifth);
     const std::vector<fit::Geometry> no_reference;
-    for (const auto& [kind, table] : {std::make_pair(&fit::kFourth, &fourth),
-                                      std::make_pair(&fit::kFifth, &fifth)}) {
+    for (const auto& [kind, table] : {std::make_pair(&fit::kFourth, &library_fourth),
+                                      std::make_pair(&fit::kFifth, &library_fifth)}) {
         SCOPED_TRACE(kind->name);
         const fit::CheckResult same = fit::check(*kind, *table, no_reference, 300, 1);
         EXPECT_EQ(same.worst, 0.0);
@@ -119,6 +146,117 @@ TEST(RefitCheck, PassesTheLibrarysTablesAndCatchesAChangedCoefficient)
         changed = *table;
         changed[40] = std::numeric_limits<double>::quiet_NaN();
         EXPECT_FALSE(fit::passes(fit::check(*kind, changed, no_reference, 300, 1)));
+    }
+}
+
+// The values of table `name` in a written header, read back as the compiler
+// reads the literals.
+std::vector<double> table_in(const std::string& header, const std::string& name)
+{
+    std::vector<double> values;
+    const std::size_t open = header.find('{', header.find("double " + name + "["));
+    const std::size_t close = header.find('}', open);
+    if (open == std::string::npos || close == std::string::npos) return values;
+    const char* c = header.c_str() + open + 1;
+    const char* const end = header.c_str() + close;
+    while (c < end) {
+        char* stop = nullptr;
+        values.push_back(std::strtod(c, &stop));
+        c = stop;
+        while (c < end && (*c == ',' || std::isspace(static_cast<unsigned char>(*c)))) ++c;
+    }
+    return values;
+}
+
+// The written header gives back every coefficient bit for bit: nearly all
+// of the committed ones need more than 15 significant digits, many all 17.
+TEST(FitHeader, TablesReadBackAsTheSameDoubles)
+{
+    const std::string path = scratch("x2b-coefficients.h");
+    ASSERT_TRUE(fit::write_header(path, library_fourth, 1e-3, library_fifth, 1e-2, 1056));
+    const std::string header = slurp(path);
+    std::remove(path.c_str());
+    for (const auto& [name, table] : {std::make_pair("poly_fourth", &library_fourth),
+                                      std::make_pair("poly_fifth", &library_fifth)}) {
+        const std::vector<double> read = table_in(header, name);
+        ASSERT_EQ(read.size(), table->size()) << name;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(worked::bits(read[i]), worked::bits((*table)[i])) << name << "[" << i << "]";
+        }
+    }
+}
+
+// The hole scan finds the lowest energy of a table: with a zero table that
+// is the baseline's lowest, the library's tables have no hole, and a table
+// of negative coefficients (every monomial is positive) dives into one.
+TEST(HoleScan, FindsTheLowestEnergyAndTheHoles)
+{
+    for (const auto& [kind, table] : {std::make_pair(&fit::kFourth, &library_fourth),
+                                      std::make_pair(&fit::kFifth, &library_fifth)}) {
+        SCOPED_TRACE(kind->name);
+        const fit::ScanResult zero = fit::scan(*kind, std::vector<double>(kind->n, 0.0), 500, 3);
+        EXPECT_EQ(zero.e_min, zero.base_min);
+        EXPECT_FALSE(fit::has_hole(zero));
+
+        const fit::ScanResult library = fit::scan(*kind, *table, 500, 3);
+        EXPECT_EQ(library.base_min, zero.base_min) << "the same geometries";
+        EXPECT_EQ(kind->energy(library.x, table->data()), library.e_min) << "where it was found";
+        EXPECT_NEAR(kit::distance_short_t<double>(library.x), library.r_short, 1e-12);
+        EXPECT_FALSE(fit::has_hole(library)) << library.e_min;
+
+        const fit::ScanResult hole = fit::scan(*kind, std::vector<double>(kind->n, -1.0), 500, 3);
+        EXPECT_TRUE(fit::has_hole(hole)) << hole.e_min;
+    }
+}
+
+// A data file of the reference format: a header line, then per line id,
+// kind, 18 coordinates and the energy, tab-separated; `bad` replaces the
+// field of that index (0 the id) on the second line.
+std::string reference_file(int bad_field, const std::string& bad)
+{
+    std::string text = "id\tkind";
+    for (int k = 0; k < 19; ++k) text += "\tcolumn";
+    const long ids[2] = {7, 3};
+    for (int line = 0; line < 2; ++line) {
+        std::vector<std::string> fields = {std::to_string(ids[line]), "worked-T"};
+        for (double x : worked::t_shape) fields.push_back(std::to_string(x));
+        fields.push_back(line == 0 ? "-1.0654274325" : "0.5");
+        if (line == 1 && bad_field >= 0) fields[bad_field] = bad;
+        text += "\n" + fields[0];
+        for (std::size_t f = 1; f < fields.size(); ++f) text += "\t" + fields[f];
+    }
+    const std::string path = scratch("reference-" + std::to_string(bad_field) + ".tsv");
+    std::ofstream(path) << text << "\n";
+    return path;
+}
+
+TEST(ReferenceData, ReadsEveryFieldSortedById)
+{
+    const std::string path = reference_file(-1, "");
+    const std::vector<fit::Geometry> rows = fit::read_reference(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, 3);
+    EXPECT_EQ(rows[0].e, 0.5);
+    EXPECT_EQ(rows[1].id, 7);
+    EXPECT_EQ(rows[1].e, -1.0654274325);
+    EXPECT_EQ(rows[1].kind, "worked-T");
+    for (int k = 0; k < 18; ++k) EXPECT_EQ(rows[0].x[k], worked::t_shape[k]) << k;
+}
+
+// A number that is not finite would poison the fit: the reader ends the
+// program on it, naming the line.
+TEST(ReferenceDataDeathTest, RejectsNumbersThatAreNotFinite)
+{
+    const struct {
+        int field;
+        const char* text;
+    } cases[] = {{2, "nan"}, {10, "-inf"}, {19, "1e999"}, {20, "inf"}, {20, "NaN"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = reference_file(c.field, c.text);
+        EXPECT_EXIT(fit::read_reference(path), ::testing::ExitedWithCode(2), ":3: bad number");
+        std::remove(path.c_str());
     }
 }
 
