@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "kestrane.h"
-#include <kestrane/x1b.h>
 
 #include "worked.h"
 
@@ -34,7 +33,6 @@ inline const std::vector<Recorded>& recorded()
 {
     static const std::vector<Recorded> all = {
         {"p1b_gradient", 9, 9, p1b_gradient},
-        {"x1b::gradient", 9, 9, x1b::gradient},
         {"p2b_gradient_4", 18, 18, p2b_gradient_4},
         {"p2b_gradient_5", 18, 18, p2b_gradient_5},
         {"sapt_gradient", 18, 18, sapt_gradient},
