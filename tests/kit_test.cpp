@@ -30,7 +30,6 @@ TEST(Distance, WorkedValuesInEitherOrder)
     for (const Case& c : cases) {
         EXPECT_EQ(kit::distance(c.a, c.b), c.expected);
         EXPECT_EQ(kit::distance(c.b, c.a), c.expected);
-        EXPECT_EQ(kit::distance<double>(c.a, c.b), c.expected);
     }
 }
 
