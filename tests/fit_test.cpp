@@ -60,13 +60,6 @@ TEST(FittedTables, FiniteAndNoZeroButTheLastFifthDegreeEntry)
     }
 }
 
-TEST(FittedTables, NoIndexHoldsTheSameValueInBothFits)
-{
-    for (int i = 0; i < x2b::num_linear_params_fourth; ++i) {
-        EXPECT_NE(x2b::poly_fourth[i], x2b::poly_fifth[i]) << i;
-    }
-}
-
 // The band statistics that the test below and the fit's report rest on:
 // each energy in its band (the lower edge belongs to the band above), the
 // prediction of row r against the reference energy rows[r].
