@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -13,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +23,7 @@
 #include "header.h"
 #include "holes.h"
 #include "reference.h"
+#include "scratch.h"
 #include "worked.h"
 
 namespace {
@@ -33,20 +31,6 @@ namespace {
 // The library's committed tables.
 const std::vector<double> library_fourth(x2b::poly_fourth, x2b::poly_fourth + x2b::num_linear_params_fourth);
 const std::vector<double> library_fifth(x2b::poly_fifth, x2b::poly_fifth + x2b::num_linear_params_fifth);
-
-// A file of this test process alone: ctest runs tests side by side.
-std::string scratch(const std::string& name)
-{
-    return ::testing::TempDir() + "kestrane-fit-test-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(FittedTables, FiniteAndNoZeroButTheLastFifthDegreeEntry)
 {
@@ -165,9 +149,9 @@ std::vector<double> table_in(const std::string& header, const std::string& name)
 // of the committed ones need more than 15 significant digits, many all 17.
 TEST(FitHeader, TablesReadBackAsTheSameDoubles)
 {
-    const std::string path = scratch("x2b-coefficients.h");
+    const std::string path = scratch::path("x2b-coefficients.h");
     ASSERT_TRUE(fit::write_header(path, library_fourth, 1e-3, library_fifth, 1e-2, 1056));
-    const std::string header = slurp(path);
+    const std::string header = scratch::slurp(path);
     std::remove(path.c_str());
     for (const auto& [name, table] : {std::make_pair("poly_fourth", &library_fourth),
                                       std::make_pair("poly_fifth", &library_fifth)}) {
@@ -218,7 +202,7 @@ std::string reference_file(int bad_field, const std::string& bad)
         text += "\n" + fields[0];
         for (std::size_t f = 1; f < fields.size(); ++f) text += "\t" + fields[f];
     }
-    const std::string path = scratch("reference-" + std::to_string(bad_field) + ".tsv");
+    const std::string path = scratch::path("reference-" + std::to_string(bad_field) + ".tsv");
     std::ofstream(path) << text << "\n";
     return path;
 }

@@ -1,12 +1,12 @@
 // The host program's reader and loader, driven through the built program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "scratch.h"
 
 namespace {
 
@@ -15,23 +15,9 @@ struct Outcome {
     std::string out, err;
 };
 
-// Files of this test process alone: ctest runs tests side by side.
-std::string scratch(const std::string& name)
-{
-    return ::testing::TempDir() + "kestrane-host-test-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 Outcome run_host(const std::string& arguments)
 {
-    const std::string err_path = scratch("stderr.txt");
+    const std::string err_path = scratch::path("stderr.txt");
     const std::string command = std::string(KESTRANE_HOST_PATH) + " " + arguments + " 2>" + err_path;
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
@@ -44,7 +30,7 @@ Outcome run_host(const std::string& arguments)
     if (status != -1 && WIFEXITED(status)) {
         o.exit_code = WEXITSTATUS(status);
     }
-    o.err = slurp(err_path);
+    o.err = scratch::slurp(err_path);
     std::remove(err_path.c_str());
     return o;
 }
@@ -52,7 +38,7 @@ Outcome run_host(const std::string& arguments)
 // The host on a file holding text.
 Outcome run_on(const std::string& name, const std::string& text)
 {
-    const std::string path = scratch(name);
+    const std::string path = scratch::path(name);
     std::ofstream(path, std::ios::binary) << text;
     Outcome o = run_host(path);
     std::remove(path.c_str());
