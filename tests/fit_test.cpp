@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -178,6 +177,7 @@ TEST(HoleScan, FindsTheLowestEnergyAndTheHoles)
         const fit::ScanResult library = fit::scan(*kind, *table, 500, 3);
         EXPECT_EQ(library.base_min, zero.base_min) << "the same geometries";
         EXPECT_EQ(kind->energy(library.x, table->data()), library.e_min) << "where it was found";
+        // The pair is placed at r_short by a root of a quadratic: a few ulps off.
         EXPECT_NEAR(kit::distance_short_t<double>(library.x), library.r_short, 1e-12);
         EXPECT_FALSE(fit::has_hole(library)) << library.e_min;
 
