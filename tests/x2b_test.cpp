@@ -15,10 +15,10 @@ namespace {
 
 using worked::bits;
 
-// The worked energies through the C exports, bit for bit: they hold the
-// range factors, the reference distances and the coefficient tables of both
-// fits, and the order of the total's sum. calcSurface never reads its second
-// argument.
+// The worked energies through the C exports, bit for bit: with the
+// derivative fixture they hold the range factors, the reference distances and
+// the coefficient tables of both fits; the distorted pair holds the order of
+// the total's sum. calcSurface never reads its second argument.
 TEST(TwoBodyEnergy, WorkedPairsBitExact)
 {
     double x[18];
