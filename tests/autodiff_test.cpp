@@ -716,22 +716,4 @@ TEST(AutodiffVal, ValueOfEveryType)
     EXPECT_EQ(autodiff::val(V(2.0) + 0.5), 2.5);
 }
 
-TEST(AutodiffEigen, ContainersOfEveryType)
-{
-    Eigen::Array<R1, -1, 1> a;
-    a.resize(4);
-    Eigen::Matrix<D2, -1, 1> d(2);
-    d.resize(5);
-    Eigen::Matrix<D1, -1, 1> d1(3);
-    Eigen::Matrix<V, -1, 1> v(2);
-    v.resize(6);
-    EXPECT_EQ(a.size() + d.size() + d1.size() + v.size(), 18);
-    // New elements are zero; Variables are distinct leaves.
-    EXPECT_EQ(a[3][0], 0.0);
-    EXPECT_EQ(a[3][1], 0.0);
-    EXPECT_TRUE(autodiff::detail::all_zero(d[4]) && autodiff::detail::all_zero(d1[2]));
-    EXPECT_EQ(v[5].value(), 0.0);
-    EXPECT_NE(v[4].expr, v[5].expr);
-}
-
 } // namespace

@@ -1,16 +1,17 @@
 // The stored outputs of every derivative function (tests/data/derivatives.txt):
-// what is recorded, on which geometries, and how an output is condensed to
-// a 64-bit digest of its bit patterns. Shared by the program that writes the
+// what is recorded, how a stored pair is read, and how an output is condensed
+// to a 64-bit digest of its bit patterns. Shared by the program that writes the
 // file (record_derivatives.cpp) and the test that checks against it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <istream>
 #include <string>
 #include <vector>
 
 #include "kestrane.h"
-#include <kestrane/x1b.h>
 
 #include "worked.h"
 
@@ -32,7 +33,6 @@ inline const std::vector<Recorded>& recorded()
 {
     static const std::vector<Recorded> all = {
         {"p1b_gradient", 9, 9, p1b_gradient},
-        {"x1b::gradient", 9, 9, x1b::gradient},
         {"p2b_gradient_4", 18, 18, p2b_gradient_4},
         {"p2b_gradient_5", 18, 18, p2b_gradient_5},
         {"sapt_gradient", 18, 18, sapt_gradient},
@@ -80,6 +80,19 @@ inline std::vector<std::uint64_t> digests(const Recorded& r, const Pair& pair)
         out.push_back(digest(values));
     }
     return out;
+}
+
+// The 18 coordinates of a pair line, written in hexadecimal (%a) so that
+// they read back as the very same doubles.
+inline Pair read_coordinates(std::istream& fields)
+{
+    Pair pair{};
+    for (double& x : pair) {
+        std::string hex;
+        fields >> hex;
+        x = std::strtod(hex.c_str(), nullptr);
+    }
+    return pair;
 }
 
 } // namespace fixture

@@ -2,7 +2,6 @@
 // recorded in tests/data/derivatives.txt (see record_derivatives.cpp).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -29,11 +28,7 @@ TEST(DerivativeFixture, EveryOutputMatchesTheRecordedBits)
         std::size_t index = 0;
         fields >> name >> index;
         if (name == "pair") {
-            for (double& x : pair) {
-                std::string hex;
-                fields >> hex;
-                x = std::strtod(hex.c_str(), nullptr);
-            }
+            pair = fixture::read_coordinates(fields);
             ++pairs;
             continue;
         }

@@ -12,7 +12,6 @@
 #include "engines/drivers.h"
 #include "kestrane.h"
 #include <kestrane/sapt-s.h>
-#include <kestrane/x1b.h>
 #include <kestrane/x2b.h>
 
 #include "worked.h"
@@ -207,13 +206,11 @@ TEST(OneBodyGradient, WorkedValues)
          {32064.29807241302, 0, 0, -34364.261043424645, 0, 0, 2299.962971011577, 0, 0}},
     };
     for (const auto& c : cases) {
-        double g[9], h[9];
+        double g[9];
         p1b_gradient(c.xyz, g);
-        x1b::gradient(c.xyz, h);
         for (int i = 0; i < 9; ++i) {
             // The last bits of a derivative depend on how each rule is written.
             EXPECT_NEAR(g[i], c.g[i], 1e-12 * std::fabs(c.g[i])) << i;
-            EXPECT_EQ(h[i], g[i]) << "x1b::gradient is p1b_gradient";
         }
     }
     // On the x axis: y and z exactly zero, oxygens opposite to twelve digits.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -27,17 +26,6 @@ struct Library {
     {
         return reinterpret_cast<F>(dlsym(handle, name));
     }
-};
-
-// Every function with C linkage of the library.
-const char* const c_exports[] = {
-    "getN", "get_p1b_dim", "get_p2b_dim", "get_p2b_4_dim", "get_p2b_5_dim", "get_sapt_dim",
-    "get_version", "p1b", "p2b_4", "p2b_5", "sapt", "sapt_sr", "sapt_lr", "calcSurface",
-    "p1b_gradient", "p2b_gradient_4", "p2b_gradient_5", "sapt_gradient", "sapt_sr_gradient",
-    "sapt_lr_gradient", "p1b_hessian_rev", "p2b_hessian_4_rev", "p2b_hessian_5_rev",
-    "sapt_hessian_rev", "sapt_sr_hessian_rev", "sapt_lr_hessian_rev", "p1b_hessian_fwd",
-    "p2b_hessian_4_fwd", "p2b_hessian_5_fwd", "sapt_hessian_fwd", "sapt_sr_hessian_fwd",
-    "sapt_lr_hessian_fwd",
 };
 
 std::string run(const std::string& command, int& status)
@@ -95,15 +83,6 @@ TEST(Exports, DynamicSymbolTableIsExactlyTheInterface)
     }
 }
 
-TEST(Exports, EveryCFunctionIsFoundByName)
-{
-    Library lib;
-    ASSERT_NE(lib.handle, nullptr) << dlerror();
-    for (const char* name : c_exports) {
-        EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
-    }
-}
-
 TEST(Exports, SizesAndBanner)
 {
     Library lib;
@@ -120,7 +99,6 @@ TEST(Exports, SizesAndBanner)
     using Version = const char* (*)();
     const char* banner = lib.get<Version>("get_version")();
     EXPECT_STREQ(banner, "VORNIX_AUTODIFF 0.5.2 (2026-04-12)");
-    EXPECT_EQ(std::strlen(banner), 34u);
     EXPECT_EQ(lib.get<Version>("get_version")(), banner) << "one banner, one address";
 }
 

@@ -9,13 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "by_direction.h"
 #include "kestrane.h"
-#include "random_pairs.h"
+#include "sampling.h"
 #include "worked.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
@@ -23,8 +22,7 @@
 
 namespace {
 
-using random_pairs::Pair;
-using random_pairs::random_pair;
+using Pair = std::array<double, 18>;
 using Derivative = void (*)(const double*, double*);
 using worked::bits_nan_as_one;
 
@@ -79,7 +77,7 @@ Pair on_axis(double d)
 std::vector<std::pair<std::string, Pair>> geometries()
 {
     std::vector<std::pair<std::string, Pair>> all;
-    std::mt19937_64 rng(4711);
+    fit::Random rng(4711);
     const struct {
         const char* what;
         double from, to;
@@ -87,8 +85,11 @@ std::vector<std::pair<std::string, Pair>> geometries()
     } ranges[] = {{"rising switch", 1.5, 2.0, 3}, {"switched on", 2.0, 6.0, 2},
                   {"cosine taper", 6.0, 8.0, 3}, {"switched off", 8.0, 9.0, 1}};
     for (const auto& r : ranges) {
-        std::uniform_real_distribution<double> d(r.from, r.to);
-        for (int k = 0; k < r.count; ++k) all.emplace_back(r.what, random_pair(rng, d(rng)));
+        for (int k = 0; k < r.count; ++k) {
+            Pair p;
+            fit::random_pair(rng, rng.uniform(r.from, r.to), p.data());
+            all.emplace_back(r.what, p);
+        }
     }
     for (const double d : {1.5, 2.0, 6.0, 8.0}) {
         all.emplace_back("range end " + std::to_string(d), on_axis(d));

@@ -1,12 +1,12 @@
 // The host program's reader and loader, driven through the built program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "scratch.h"
 
 namespace {
 
@@ -15,23 +15,9 @@ struct Outcome {
     std::string out, err;
 };
 
-// Files of this test process alone: ctest runs tests side by side.
-std::string scratch(const std::string& name)
-{
-    return ::testing::TempDir() + "kestrane-host-test-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 Outcome run_host(const std::string& arguments)
 {
-    const std::string err_path = scratch("stderr.txt");
+    const std::string err_path = scratch::path("stderr.txt");
     const std::string command = std::string(KESTRANE_HOST_PATH) + " " + arguments + " 2>" + err_path;
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
@@ -44,7 +30,7 @@ Outcome run_host(const std::string& arguments)
     if (status != -1 && WIFEXITED(status)) {
         o.exit_code = WEXITSTATUS(status);
     }
-    o.err = slurp(err_path);
+    o.err = scratch::slurp(err_path);
     std::remove(err_path.c_str());
     return o;
 }
@@ -52,7 +38,7 @@ Outcome run_host(const std::string& arguments)
 // The host on a file holding text.
 Outcome run_on(const std::string& name, const std::string& text)
 {
-    const std::string path = scratch(name);
+    const std::string path = scratch::path(name);
     std::ofstream(path, std::ios::binary) << text;
     Outcome o = run_host(path);
     std::remove(path.c_str());
@@ -85,9 +71,11 @@ TEST(HostProgram, PrintsBannerAndEnergiesOfTheExamples)
 
 TEST(HostProgram, ReadsAPairFromAnXyzFile)
 {
-    const Outcome o = run_on("pair.xyz", "6\nT shape\n" + atoms_a + atoms_b);
+    // Elements in either case.
+    const Outcome o = run_on("pair.xyz", "6\nT shape\n" + atoms_a + "c 0 0 4\no 0 0 5.16\nO 0 0 2.84\n");
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_NE(o.out.find(" 0.012553561248182632"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(" -1.1071234264662753"), std::string::npos) << o.out;
 }
 
 TEST(HostReader, AcceptsLinesOfAnyLength)
@@ -127,6 +115,7 @@ TEST(HostReader, RejectsMalformedFilesWithTheRightLineNumber)
         {"NUL inside a number", "6\nx\n" + atoms_a + std::string("C 0 0 4\0009\n", 10) + "O 0 0 5.16\nO 0 0 2.84\n",
          "line 6: expected 'element x y z'"},
         {"fifth field", "6\nx\nC 0 0 0 0\n", "line 3: expected 'element x y z'"},
+        {"two-letter element", "6\nx\nCo 0 0 0\n", "line 3: atom 1 must be C"},
     };
     int n = 0;
     for (const Case& c : cases) {

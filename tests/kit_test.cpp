@@ -30,7 +30,6 @@ TEST(Distance, WorkedValuesInEitherOrder)
     for (const Case& c : cases) {
         EXPECT_EQ(kit::distance(c.a, c.b), c.expected);
         EXPECT_EQ(kit::distance(c.b, c.a), c.expected);
-        EXPECT_EQ(kit::distance<double>(c.a, c.b), c.expected);
     }
 }
 
@@ -39,6 +38,41 @@ TEST(DistanceShort, WorkedGeometries)
     EXPECT_EQ(kit::distance_short_t<double>(worked::t_shape), 2.84);
     EXPECT_EQ(kit::distance_short_t<double>(worked::parallel), 3.5);
     EXPECT_EQ(kit::distance_short_t<double>(worked::collinear), 3.6799999999999997);
+}
+
+// Each of the nine intermolecular pairs alone shortest: A on the x axis, and
+// B's atom b 2.5 A from A's atom a, straight out from A (along z from the
+// carbon, along the axis from an oxygen), the rest of B further out along
+// that line or across it. Bonds of 1.25 A keep every difference exact.
+TEST(DistanceShort, EachPairAloneShortest)
+{
+    const double a_atoms[3][3] = {{0, 0, 0}, {1.25, 0, 0}, {-1.25, 0, 0}};
+    const double outward[3][3] = {{0, 0, 1}, {1, 0, 0}, {-1, 0, 0}};
+    const double across[3] = {0, 1, 0};
+    const char* const names[3] = {"C", "O1", "O2"};
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) {
+            double x[18];
+            std::copy(&a_atoms[0][0], &a_atoms[0][0] + 9, x);
+            double* c_b = x + 9;
+            double* o1_b = x + 12;
+            double* o2_b = x + 15;
+            for (int k = 0; k < 3; ++k) {
+                const double near = a_atoms[a][k] + 2.5 * outward[a][k];
+                if (b == 0) {
+                    c_b[k] = near;
+                    o1_b[k] = near + 1.25 * across[k];
+                    o2_b[k] = near - 1.25 * across[k];
+                } else {
+                    (b == 1 ? o1_b : o2_b)[k] = near;
+                    c_b[k] = near + 1.25 * outward[a][k];
+                    (b == 1 ? o2_b : o1_b)[k] = near + 2.5 * outward[a][k];
+                }
+            }
+            EXPECT_EQ(kit::distance_short_t<double>(x), 2.5)
+                << names[a] << "_A-" << names[b] << "_B";
+        }
+    }
 }
 
 TEST(DistanceShort, NaNReplacesNothingButTheFirstPair)

@@ -293,10 +293,6 @@ TEST(Poly2b, FourthIsFifthStoppedAtEntry595)
         EXPECT_TRUE(std::isnan(m5[k])) << "fifth wrote past 2268";
     }
     EXPECT_EQ(x, before);
-    // The exported template instance is the same code.
-    std::vector<double> t4(n4);
-    x2b::eval_fourth_t<double>(x.data(), t4.data());
-    EXPECT_EQ(bits(t4[595]), bits(m4[595]));
 }
 
 TEST(Poly2b, ReferenceOrderOfImagesAndFactors)

@@ -14,9 +14,9 @@
 
 #include "kestrane.h"
 #include "engines/numbers.h"
-#include "random_pairs.h"
 #include "engines/reverse/recorded-hessian.h"
 #include "engines/reverse/recorded.h"
+#include "sampling.h"
 #include "worked.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
@@ -25,8 +25,7 @@
 namespace {
 
 using kestrane::internal::var;
-using random_pairs::Pair;
-using random_pairs::random_pair;
+using Pair = std::array<double, 18>;
 using worked::bits;
 using worked::bits_nan_as_one;
 
@@ -79,11 +78,16 @@ const Family families[] = {
 // molecules on one another.
 std::vector<Pair> geometries()
 {
+    fit::Random rng(42);
+    const auto random_pair = [&rng](double d) {
+        Pair p;
+        fit::random_pair(rng, d, p.data());
+        return p;
+    };
     std::vector<Pair> all;
-    std::mt19937_64 rng(42);
     for (const double d : {1.55, 1.8, 1.99, 2.6, 3.4, 4.5, 6.2, 7.0, 7.9, 8.5})
-        all.push_back(random_pair(rng, d));
-    Pair base = random_pair(rng, 3.0);
+        all.push_back(random_pair(d));
+    Pair base = random_pair(3.0);
     Pair p = base;
     for (int i = 0; i < 3; ++i) p[3 + i] = p[i]; // O1_A on C_A
     all.push_back(p);

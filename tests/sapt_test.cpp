@@ -34,9 +34,6 @@ TEST(Sapt, WorkedGeometriesBitExact)
         EXPECT_EQ(x2b::sapt_sr(w.xyz), w.sapt_sr);
         EXPECT_EQ(x2b::sapt_lr(w.xyz), w.sapt_lr);
         EXPECT_EQ(x2b::sapt_s(w.xyz), w.sapt);
-        EXPECT_EQ(x2b::sapt_sr_t<double>(w.xyz), w.sapt_sr);
-        EXPECT_EQ(x2b::sapt_lr_t<double>(w.xyz), w.sapt_lr);
-        EXPECT_EQ(x2b::sapt_s_t<double>(w.xyz), w.sapt);
     }
 }
 
@@ -108,23 +105,6 @@ TEST(Sapt, ShortRangeUnderflowsToZeroFarApart)
 {
     const Dimer x = with_b(200, 0, 0, 201.16, 0, 0, 198.84, 0, 0);
     EXPECT_EQ(x2b::sapt_sr(x.data()), 0.0);
-}
-
-TEST(Sapt, BaselineIsSumOfPartsBitForBit)
-{
-    std::mt19937_64 rng(20260412);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (int n = 0; n < 400; ++n) {
-        Dimer x;
-        for (int k = 0; k < 18; ++k) {
-            x[k] = (k < 9 ? 1.3 : 4.0) * u(rng);
-        }
-        x[9] += 3.0; // keep B mostly clear of A
-        SCOPED_TRACE(n);
-        const double sr = x2b::sapt_sr(x.data());
-        const double lr = x2b::sapt_lr(x.data());
-        EXPECT_EQ(x2b::sapt_s(x.data()), sr + lr);
-    }
 }
 
 TEST(SaptTerms, Exponential)

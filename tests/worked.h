@@ -19,24 +19,29 @@ constexpr double parallel[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
 constexpr double collinear[18] = {0, 0, 0, 1.16, 0, 0, -1.16, 0, 0,
                                   6, 0, 0, 7.16, 0, 0, 4.84, 0, 0};
 
-// Their reference energies (kcal/mol), exact to the bit. In the T and
-// collinear pairs B's coordinate differences come out one unit in the last
-// place above A's, hence the different one-body energies.
+// Their reference energies (kcal/mol; the total in cm^-1), exact to the bit.
+// In the T and collinear pairs B's coordinate differences come out one unit
+// in the last place above A's, hence the different one-body energies.
 struct Pair {
     const char* name;
     const double* xyz;
     double p1b_a, p1b_b;      // one-body energy of A (elements 0-8) and of B (9-17)
     double sapt_sr, sapt_lr;  // the baseline's short- and long-range parts
     double sapt;              // the baseline
+    double p2b_4, p2b_5;      // the two-body energy of each fit
+    double total;             // calcSurface
 };
 
 constexpr Pair pairs[] = {
     {"T shape", t_shape, 0.012553561248182632, 0.012553561248068945, 0.8826151419051385,
-     -1.9897385683714137, -1.1071234264662753},
+     -1.9897385683714137, -1.1071234264662753, -1.0646777601861386, -1.0558817419290656,
+     -360.5134231466267},
     {"parallel", parallel, 0.012553561248182632, 0.012553561248182632, 0.14322503469045034,
-     -0.06963352384010768, 0.07359151085034266},
+     -0.06963352384010768, 0.07359151085034266, 0.028897487930513277, 0.031901368443251976,
+     19.93871970613113},
     {"collinear", collinear, 0.012553561248182632, 0.012553561248068945, 0.027820212842627656,
-     -0.10767135903133819, -0.07985114618871053},
+     -0.10767135903133819, -0.07985114618871053, -0.08033633525941325, -0.07625590340820336,
+     -17.889286123955134},
 };
 
 // A bent, slightly stretched pair with the two-body switch fully on (shortest
@@ -48,6 +53,13 @@ constexpr double pair_far[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.
                                  0.5, 0.2, 8.0, 1.4, 0.9, 8.6, -0.4, -0.5, 7.4};
 constexpr double pair_close[18] = {0.02, -0.03, 0.01, 1.17, 0.05, -0.02, -1.15, 0.04, 0.03,
                                    0.1, 0.3, 2.25, 1.2, 0.6, 2.6, -0.9, -0.1, 1.8};
+
+// A distorted pair whose total energy (calcSurface, cm^-1) shows the order
+// of its sum: p1b(A) + (p1b(B) + p2b_5) or (p1b(A) + p2b_5) + p1b(B) end in
+// other bits than (p1b(A) + p1b(B)) + p2b_5.
+constexpr double distorted[18] = {0.01, 0.09, 0, 1.22, 0.03, -0.02, -1.06, 0.08, -0.03,
+                                  0.04, -0.09, 4, -0.08, 0.01, 5.08, 0.08, -0.07, 2.91};
+constexpr double distorted_total = 10125.408744367565;
 
 // A bent, unevenly stretched molecule.
 constexpr double bent_molecule[9] = {0.1, 0.05, 0, 1.2, 0.1, 0, -1.1, -0.2, 0.05};

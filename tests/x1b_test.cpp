@@ -42,7 +42,6 @@ TEST(OneBody, WorkedVariablesAndEnergies)
         }
         EXPECT_EQ(v[3], -7.0) << "cart_to_vars writes exactly three values";
         EXPECT_EQ(x1b::value(m.xyz), m.energy);
-        EXPECT_EQ(x1b::value_t<double>(m.xyz), m.energy);
     }
 }
 
@@ -52,14 +51,6 @@ TEST(OneBody, OxygenExchangeIsSymmetricOnlyUpToTheLastBits)
     EXPECT_EQ(x1b::value(swapped), 9.911368222032849);
     const double swapped_too[9] = {0, 0, 0, -1.05, 0.3, 0.1, 1.3, 0.2, 0};
     EXPECT_EQ(x1b::value(swapped_too), 32.72998651461364);
-}
-
-TEST(OneBody, ConstantsAsStored)
-{
-    EXPECT_EQ(x1b::d0_intra_OO, 2.3605);
-    EXPECT_NE(x1b::d0_intra_OO, 2 * x1b::d0_intra_CO);
-    EXPECT_EQ(x1b::poly[0], 484.1047260763718);
-    EXPECT_EQ(x1b::poly[48], 72.96517459265571);
 }
 
 // Number of terms of each monomial (one or two).

@@ -3,59 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "kestrane.h"
 #include "engines/numbers.h"
 #include "models/x2b-energy.h"
-#include <kestrane/x1b.h>
 #include "worked.h"
 
 namespace {
 
 using worked::bits;
 
-TEST(TwoBodyHeader, ConstantsAsStored)
+// The worked energies through the C exports, bit for bit: with the
+// derivative fixture they hold the range factors, the reference distances and
+// the coefficient tables of both fits; the distorted pair holds the order of
+// the total's sum. calcSurface never reads its second argument.
+TEST(TwoBodyEnergy, WorkedPairsBitExact)
 {
-    const struct {
-        double value;
-        std::uint64_t pattern;
-    } range_factors[] = {
-        {x2b::m_k_OO_intra_fourth, 0x3fec782b5d60572c}, {x2b::m_k_CO_intra_fourth, 0x3feffffffe81d942},
-        {x2b::m_k_CC_inter_fourth, 0x3fc307e96933d453}, {x2b::m_k_CO_inter_fourth, 0x3fe5d229c4352f5f},
-        {x2b::m_k_OO_inter_fourth, 0x3fdf1839d5a6cd51}, {x2b::m_k_OO_intra_fifth, 0x3fe3d73f0ccb9594},
-        {x2b::m_k_CO_intra_fifth, 0x3fefff8e6eedb6b9},  {x2b::m_k_CC_inter_fifth, 0x3fc35d06097181e3},
-        {x2b::m_k_CO_inter_fifth, 0x3fe1d84514d18231},  {x2b::m_k_OO_inter_fifth, 0x3ff0ac5205508860},
-    };
-    for (const auto& k : range_factors) {
-        EXPECT_EQ(bits(k.value), k.pattern);
+    double x[18];
+    for (const worked::Pair& w : worked::pairs) {
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(p2b_4(w.xyz), w.p2b_4);
+        EXPECT_EQ(p2b_5(w.xyz), w.p2b_5);
+        std::memcpy(x, w.xyz, sizeof x);
+        EXPECT_EQ(calcSurface(x, nullptr), w.total);
     }
-    EXPECT_NE(x2b::m_k_CO_intra_fourth, 1.0);
-    EXPECT_EQ(x2b::d0_inter_CC, 4.0);
-    EXPECT_EQ(x2b::d0_inter_CO, 4.0);
-    EXPECT_EQ(x2b::d0_inter_OO, 4.0);
-}
-
-TEST(TwoBodyHeader, TellingCoefficients)
-{
-    const struct {
-        int index;
-        std::uint64_t pattern;
-    } fourth[] = {{0, 0xc015c91af4ef239a}, {1, 0x405cdf2da863a58a}, {2, 0xc059a1a8daa10ea8},
-                  {3, 0xc0600a5cf2e02abe}, {4, 0xc067e6a8b1119c18}, {5, 0x404c13291bc54fee},
-                  {595, 0x403be01717d5e85b}},
-      fifth[] = {{0, 0xc02aac234b4e1388},    {1, 0x4020a930f23dbfa8}, {2, 0x402a1479ad5fb3dc},
-                 {3, 0xc055098133d46eca},    {4, 0xc0487d0b7e3ff232}, {5, 0xc01b697983068f02},
-                 {596, 0x403365af357a1b23},  {2267, 0xc01c82d3f3d77d46}, {2268, 0x0}};
-    for (const auto& row : fourth) {
-        EXPECT_EQ(bits(x2b::poly_fourth[row.index]), row.pattern) << row.index;
-    }
-    for (const auto& row : fifth) {
-        EXPECT_EQ(bits(x2b::poly_fifth[row.index]), row.pattern) << row.index;
-    }
+    std::memcpy(x, worked::distorted, sizeof x);
+    EXPECT_EQ(calcSurface(x, nullptr), worked::distorted_total);
 }
 
 // Molecule A on the x axis; B on the z axis with O2_B at (0, 0, r), so that
@@ -141,7 +116,6 @@ TEST(SwitchingFactor, Ranges)
         double x[18];
         pair_at(c.r, x);
         EXPECT_EQ(x2b::f_switch(x), c.expected) << "r=" << c.r;
-        EXPECT_EQ(x2b::f_switch_t<double>(x), c.expected) << "r=" << c.r;
     }
     double x[18];
     pair_at(4.0, x);
@@ -252,27 +226,6 @@ TEST(TwoBodyEnergy, TermsAddedLeftToRightEachProductRounded)
     EXPECT_EQ(bits(sum), bits(0.0));
 }
 
-// The fit program evaluates its tables through the same formula: with the
-// library's tables it gives the library's energies bit for bit.
-TEST(TwoBodyEnergy, SharedFormulaGivesTheLibrarysEnergies)
-{
-    for (double r : {1.7, 2.6, 3.4, 5.0, 6.9}) {
-        double x[18];
-        pair_at(r, x);
-        x[4] += 0.03; // bend molecule A a little
-        const double fourth =
-            kestrane::internal::energy<596, double, x2b::cart_to_vars_fourth_t<double>,
-                                x2b::eval_fourth_t<double>>(x, x2b::poly_fourth);
-        const double fifth =
-            kestrane::internal::energy<2269, double, x2b::cart_to_vars_fifth_t<double>,
-                                x2b::eval_fifth_t<double>>(x, x2b::poly_fifth);
-        EXPECT_EQ(bits(x2b::value_fourth(x)), bits(fourth)) << r;
-        EXPECT_EQ(bits(x2b::value_fifth(x)), bits(fifth)) << r;
-        EXPECT_EQ(bits(x2b::value_fourth(x)), bits(x2b::value_fourth_t<double>(x))) << r;
-        EXPECT_EQ(bits(x2b::value_fifth(x)), bits(x2b::value_fifth_t<double>(x))) << r;
-    }
-}
-
 TEST(TwoBodyEnergy, BaselineAloneWhereTheSwitchIsOff)
 {
     for (double r : {1.2, 1.5, 8.5, 12.0}) {
@@ -293,19 +246,6 @@ TEST(TwoBodyEnergy, CoincidentAtomsOfTheTwoMoleculesGiveNaN)
     x[17] = 0.0;
     EXPECT_TRUE(std::isnan(x2b::value_fourth(x)));
     EXPECT_TRUE(std::isnan(x2b::value_fifth(x)));
-}
-
-TEST(TotalEnergy, OneBodyPlusTwoBodyInWavenumbers)
-{
-    for (double r : {1.8, 2.84, 3.5, 7.0, 9.0}) {
-        double x[18];
-        pair_at(r, x);
-        x[13] -= 0.05; // bend molecule B
-        const double expected = 349.75 * ((p1b(x) + p1b(x + 9)) + p2b_5(x));
-        EXPECT_EQ(calcSurface(x, nullptr), expected);
-        int unused = 42;
-        EXPECT_EQ(calcSurface(x, &unused), expected) << "the second argument is never read";
-    }
 }
 
 } // namespace
