@@ -188,6 +188,12 @@ TEST(MultiDual, ConstantsKeepTheirLanesAlike)
     EXPECT_EQ(worked::bits(q.second(2, 7)), worked::bits(-0.0));
     const Hess n = Hess(inf) * Hess(2.0);
     EXPECT_TRUE(std::isnan(n.first(0)));
+
+    // With a number that has lanes they enter as they are: -0 + -0 is -0,
+    // where the +0 lanes of a plain constant would give +0.
+    kestrane::internal::LanePool<N> pool;
+    const Hess x = make(pool, 1.5, std::vector<double>(Hess::Lanes::size, -0.0), true);
+    expect_lanes(Op::Add, x, q, x + q, "lanes -0 plus uniform -0");
 }
 
 } // namespace

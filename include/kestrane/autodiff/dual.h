@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "common.h"
+#include "rules.h"
 
 namespace autodiff {
 namespace detail {
@@ -66,7 +67,7 @@ inline bool is_constant(const Dual<T, G>& x) noexcept
     return is_constant(x.val) && all_zero(x.grad);
 }
 
-// ---- arithmetic ------------------------------------------------------------
+// ---- arithmetic: the rules of rules.h at every level of nesting -----------
 
 template <typename T, typename G>
 inline Dual<T, G> operator+(const Dual<T, G>& a) noexcept
@@ -77,141 +78,124 @@ inline Dual<T, G> operator+(const Dual<T, G>& a) noexcept
 template <typename T, typename G>
 inline Dual<T, G> operator-(const Dual<T, G>& a) noexcept
 {
-    return {-a.val, -a.grad};
+    return dual_rule::apply(dual_rule::Neg{}, a);
 }
 
 template <typename T, typename G>
 inline Dual<T, G> operator+(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
 {
-    return {a.val + b.val, a.grad + b.grad};
+    return dual_rule::apply(dual_rule::Add{}, a, b);
 }
 
 template <typename T, typename G>
 inline Dual<T, G> operator-(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
 {
-    return {a.val - b.val, a.grad - b.grad};
+    return dual_rule::apply(dual_rule::Sub{}, a, b);
 }
 
 template <typename T, typename G>
 inline Dual<T, G> operator*(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
 {
-    return {a.val * b.val, a.grad * b.val + a.val * b.grad};
+    return dual_rule::apply(dual_rule::Mul{}, a, b);
 }
 
-// q = a/b, q' = (a' - q b')/b.
 template <typename T, typename G>
 inline Dual<T, G> operator/(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
 {
-    const T q = a.val / b.val;
-    return {q, (a.grad - q * b.grad) / b.val};
+    return dual_rule::apply(dual_rule::Div{}, a, b);
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> operator+(const Dual<T, G>& a, U b) noexcept
 {
-    return {a.val + static_cast<double>(b), a.grad};
+    return dual_rule::apply(dual_rule::AddConstant{static_cast<double>(b)}, a);
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> operator+(U a, const Dual<T, G>& b) noexcept
 {
-    return {static_cast<double>(a) + b.val, b.grad};
+    return dual_rule::apply(dual_rule::ConstantAdd{static_cast<double>(a)}, b);
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> operator-(const Dual<T, G>& a, U b) noexcept
 {
-    return {a.val - static_cast<double>(b), a.grad};
+    return dual_rule::apply(dual_rule::SubConstant{static_cast<double>(b)}, a);
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> operator-(U a, const Dual<T, G>& b) noexcept
 {
-    return {static_cast<double>(a) - b.val, -b.grad};
+    return dual_rule::apply(dual_rule::ConstantSub{static_cast<double>(a)}, b);
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> operator*(const Dual<T, G>& a, U b) noexcept
 {
-    const double c = static_cast<double>(b);
-    return {a.val * c, a.grad * c};
+    return dual_rule::apply(dual_rule::MulConstant{static_cast<double>(b)}, a);
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> operator*(U a, const Dual<T, G>& b) noexcept
 {
-    const double c = static_cast<double>(a);
-    return {c * b.val, c * b.grad};
+    return dual_rule::apply(dual_rule::ConstantMul{static_cast<double>(a)}, b);
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> operator/(const Dual<T, G>& a, U b) noexcept
 {
-    const double c = static_cast<double>(b);
-    return {a.val / c, a.grad / c};
+    return dual_rule::apply(dual_rule::DivConstant{static_cast<double>(b)}, a);
 }
 
-// q = c/b, q' = -q b'/b.
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> operator/(U a, const Dual<T, G>& b) noexcept
 {
-    const T q = static_cast<double>(a) / b.val;
-    return {q, -(q * b.grad) / b.val};
+    return dual_rule::apply(dual_rule::ConstantDiv{static_cast<double>(a)}, b);
 }
 
-// ---- elementary functions --------------------------------------------------
+// ---- elementary functions: libm once, at the innermost value ---------------
 
 template <typename T, typename G>
 inline Dual<T, G> exp(const Dual<T, G>& a) noexcept
 {
-    using std::exp;
-    const T e = exp(a.val);
-    return {e, a.grad * e};
+    return dual_rule::apply(dual_rule::Exp::at(val(a)), a);
 }
 
 template <typename T, typename G>
 inline Dual<T, G> log(const Dual<T, G>& a) noexcept
 {
-    using std::log;
-    return {log(a.val), a.grad / a.val};
+    return dual_rule::apply(dual_rule::Log::at(val(a)), a);
 }
 
-// Divides by the root: at zero the derivative parts are not finite.
 template <typename T, typename G>
 inline Dual<T, G> sqrt(const Dual<T, G>& a) noexcept
 {
-    using std::sqrt;
-    const T s = sqrt(a.val);
-    return {s, a.grad / (2.0 * s)};
+    return dual_rule::apply(dual_rule::Sqrt::at(val(a)), a);
 }
 
 template <typename T, typename G>
 inline Dual<T, G> sin(const Dual<T, G>& a) noexcept
 {
-    using std::cos;
-    using std::sin;
-    return {sin(a.val), a.grad * cos(a.val)};
+    return dual_rule::apply(dual_rule::Sin::at(val(a)), a);
 }
 
 template <typename T, typename G>
 inline Dual<T, G> cos(const Dual<T, G>& a) noexcept
 {
-    using std::cos;
-    using std::sin;
-    return {cos(a.val), -(a.grad * sin(a.val))};
+    return dual_rule::apply(dual_rule::Cos::at(val(a)), a);
 }
 
-// Constant exponent: (a^e)' = e a^(e-1) a'. x^0 is the constant 1.
+// Levels of nesting: the powers a constant-exponent power needs.
+template <typename T>
+constexpr int nesting = 0;
+template <typename T, typename G>
+constexpr int nesting<Dual<T, G>> = 1 + nesting<T>;
+
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> pow(const Dual<T, G>& a, U exponent) noexcept
 {
-    using std::pow;
-    const double e = static_cast<double>(exponent);
-    const T p = pow(a.val, e);
-    if (e == 0.0) {
-        return {p, G(0.0)};
-    }
-    return {p, a.grad * (e * pow(a.val, e - 1.0))};
+    using Rule = dual_rule::PowConstant<nesting<Dual<T, G>> + 1>;
+    return dual_rule::apply(Rule::at(val(a), static_cast<double>(exponent)), a);
 }
 
 // a^b. An exponent without derivative parts takes the constant-exponent
@@ -225,8 +209,7 @@ inline Dual<T, G> pow(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
         return pow(a, val(b));
     }
     const T p = pow(a.val, b.val);
-    return {p, a.grad * (b.val * pow(a.val, b.val - 1.0)) +
-                   b.grad * (log(a.val) * p)};
+    return {p, dual_rule::power(a, b, p, pow(a.val, b.val - 1.0), log(a.val))};
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
