@@ -15,7 +15,7 @@ namespace autodiff {
 namespace detail {
 
 template <typename T, typename G>
-struct AUTODIFF_VISIBLE Dual {
+struct AUTODIFF_VISIBLE Dual : NumberOperators<Dual<T, G>> {
     T val{};
     G grad{};
 
@@ -28,20 +28,6 @@ struct AUTODIFF_VISIBLE Dual {
     }
 
     Dual(const T& v, const G& g) noexcept : val(v), grad(g) {}
-
-    Dual& operator+=(const Dual& b) noexcept { return *this = *this + b; }
-    Dual& operator-=(const Dual& b) noexcept { return *this = *this - b; }
-    Dual& operator*=(const Dual& b) noexcept { return *this = *this * b; }
-    Dual& operator/=(const Dual& b) noexcept { return *this = *this / b; }
-
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Dual& operator+=(U b) noexcept { return *this = *this + b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Dual& operator-=(U b) noexcept { return *this = *this - b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Dual& operator*=(U b) noexcept { return *this = *this * b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Dual& operator/=(U b) noexcept { return *this = *this / b; }
 };
 
 // The innermost value.
@@ -217,34 +203,6 @@ inline Dual<T, G> pow(U a, const Dual<T, G>& b) noexcept
 {
     return pow(Dual<T, G>(a), b);
 }
-
-// ---- comparisons: innermost values only ------------------------------------
-
-#define AUTODIFF_DUAL_COMPARISON(OP)                                          \
-    template <typename T, typename G>                                         \
-    inline bool operator OP(const Dual<T, G>& a, const Dual<T, G>& b) noexcept \
-    {                                                                         \
-        return val(a) OP val(b);                                              \
-    }                                                                         \
-    template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>  \
-    inline bool operator OP(const Dual<T, G>& a, U b) noexcept                \
-    {                                                                         \
-        return val(a) OP b;                                                   \
-    }                                                                         \
-    template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>  \
-    inline bool operator OP(U a, const Dual<T, G>& b) noexcept                \
-    {                                                                         \
-        return a OP val(b);                                                   \
-    }
-
-AUTODIFF_DUAL_COMPARISON(==)
-AUTODIFF_DUAL_COMPARISON(!=)
-AUTODIFF_DUAL_COMPARISON(<)
-AUTODIFF_DUAL_COMPARISON(>)
-AUTODIFF_DUAL_COMPARISON(<=)
-AUTODIFF_DUAL_COMPARISON(>=)
-
-#undef AUTODIFF_DUAL_COMPARISON
 
 } // namespace detail
 } // namespace autodiff

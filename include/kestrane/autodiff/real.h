@@ -14,7 +14,7 @@ namespace autodiff {
 namespace detail {
 
 template <std::size_t N, typename T>
-class AUTODIFF_VISIBLE Real {
+class AUTODIFF_VISIBLE Real : public NumberOperators<Real<N, T>> {
     static_assert(N >= 1 && N <= 2, "Real supports first and second order");
 
 public:
@@ -37,20 +37,6 @@ public:
 
     T& operator[](std::size_t i) noexcept { return m_[i]; }
     const T& operator[](std::size_t i) const noexcept { return m_[i]; }
-
-    Real& operator+=(const Real& b) noexcept { return *this = *this + b; }
-    Real& operator-=(const Real& b) noexcept { return *this = *this - b; }
-    Real& operator*=(const Real& b) noexcept { return *this = *this * b; }
-    Real& operator/=(const Real& b) noexcept { return *this = *this / b; }
-
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Real& operator+=(U b) noexcept { return *this = *this + b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Real& operator-=(U b) noexcept { return *this = *this - b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Real& operator*=(U b) noexcept { return *this = *this * b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Real& operator/=(U b) noexcept { return *this = *this / b; }
 
 private:
     std::array<T, N + 1> m_;
@@ -230,34 +216,6 @@ inline Real<N, T> pow(U a, const Real<N, T>& b) noexcept
 {
     return pow(Real<N, T>(a), b);
 }
-
-// ---- comparisons: value parts only ----------------------------------------
-
-#define AUTODIFF_REAL_COMPARISON(OP)                                          \
-    template <std::size_t N, typename T>                                      \
-    inline bool operator OP(const Real<N, T>& a, const Real<N, T>& b) noexcept \
-    {                                                                         \
-        return a[0] OP b[0];                                                  \
-    }                                                                         \
-    template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0> \
-    inline bool operator OP(const Real<N, T>& a, U b) noexcept                \
-    {                                                                         \
-        return a[0] OP b;                                                     \
-    }                                                                         \
-    template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0> \
-    inline bool operator OP(U a, const Real<N, T>& b) noexcept                \
-    {                                                                         \
-        return a OP b[0];                                                     \
-    }
-
-AUTODIFF_REAL_COMPARISON(==)
-AUTODIFF_REAL_COMPARISON(!=)
-AUTODIFF_REAL_COMPARISON(<)
-AUTODIFF_REAL_COMPARISON(>)
-AUTODIFF_REAL_COMPARISON(<=)
-AUTODIFF_REAL_COMPARISON(>=)
-
-#undef AUTODIFF_REAL_COMPARISON
 
 } // namespace detail
 } // namespace autodiff

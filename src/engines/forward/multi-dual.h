@@ -88,7 +88,7 @@ KIT_DUAL_LANE_RULES(KIT_DUAL_LANES_EXTERN_UNARY, KIT_DUAL_LANES_EXTERN_BINARY)
 } // namespace detail
 
 template <int N>
-class MultiDual {
+class MultiDual : public autodiff::detail::NumberOperators<MultiDual<N>> {
 public:
     using Lanes = detail::DualLanes<N>;
     static constexpr int pairs = Lanes::pairs;
@@ -170,20 +170,6 @@ public:
     // uniform_first() and uniform_second() give them.
     const double* lanes() const noexcept { return block_ ? block_->lanes : nullptr; }
     LanePool<N>* pool() const noexcept { return block_ ? block_->pool : nullptr; }
-
-    MultiDual& operator+=(const MultiDual& b) { return *this = *this + b; }
-    MultiDual& operator-=(const MultiDual& b) { return *this = *this - b; }
-    MultiDual& operator*=(const MultiDual& b) { return *this = *this * b; }
-    MultiDual& operator/=(const MultiDual& b) { return *this = *this / b; }
-
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiDual& operator+=(U b) { return *this = *this + b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiDual& operator-=(U b) { return *this = *this - b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiDual& operator*=(U b) { return *this = *this * b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiDual& operator/=(U b) { return *this = *this / b; }
 
     // A number of value v whose lanes the caller fills: from the pool of
     // one of the operands, or uniform (both operands without lanes). The
@@ -473,33 +459,5 @@ inline MultiDual<N> pow(const MultiDual<N>& a, const MultiDual<N>& b)
 {
     return pow(a, b.value());
 }
-
-// ---- comparisons: values only ------------------------------------------------
-
-#define KIT_MULTI_DUAL_COMPARISON(OP)                                                   \
-    template <int N>                                                                    \
-    inline bool operator OP(const MultiDual<N>& a, const MultiDual<N>& b) noexcept      \
-    {                                                                                   \
-        return a.value() OP b.value();                                                  \
-    }                                                                                   \
-    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>           \
-    inline bool operator OP(const MultiDual<N>& a, U b) noexcept                        \
-    {                                                                                   \
-        return a.value() OP b;                                                          \
-    }                                                                                   \
-    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>           \
-    inline bool operator OP(U a, const MultiDual<N>& b) noexcept                        \
-    {                                                                                   \
-        return a OP b.value();                                                          \
-    }
-
-KIT_MULTI_DUAL_COMPARISON(==)
-KIT_MULTI_DUAL_COMPARISON(!=)
-KIT_MULTI_DUAL_COMPARISON(<)
-KIT_MULTI_DUAL_COMPARISON(>)
-KIT_MULTI_DUAL_COMPARISON(<=)
-KIT_MULTI_DUAL_COMPARISON(>=)
-
-#undef KIT_MULTI_DUAL_COMPARISON
 
 } // namespace kestrane::internal

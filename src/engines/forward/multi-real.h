@@ -13,7 +13,7 @@
 namespace kestrane::internal {
 
 template <int N>
-struct MultiReal {
+struct MultiReal : autodiff::detail::NumberOperators<MultiReal<N>> {
     // An even number of lanes, so that every loop over them vectorises in
     // pairs without a remainder (-O2 vectorises no other kind); for odd N
     // the last lane is padding, computed along and never read.
@@ -33,20 +33,6 @@ struct MultiReal {
     MultiReal(U value) noexcept : d{}, v(static_cast<double>(value))
     {
     }
-
-    MultiReal& operator+=(const MultiReal& b) noexcept { return *this = *this + b; }
-    MultiReal& operator-=(const MultiReal& b) noexcept { return *this = *this - b; }
-    MultiReal& operator*=(const MultiReal& b) noexcept { return *this = *this * b; }
-    MultiReal& operator/=(const MultiReal& b) noexcept { return *this = *this / b; }
-
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiReal& operator+=(U b) noexcept { return *this = *this + b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiReal& operator-=(U b) noexcept { return *this = *this - b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiReal& operator*=(U b) noexcept { return *this = *this * b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiReal& operator/=(U b) noexcept { return *this = *this / b; }
 };
 
 template <int N>
@@ -228,33 +214,5 @@ inline MultiReal<N> pow(U a, const MultiReal<N>& b) noexcept
 {
     return pow(MultiReal<N>(a), b);
 }
-
-// ---- comparisons: values only ----------------------------------------------
-
-#define KIT_MULTI_REAL_COMPARISON(OP)                                                   \
-    template <int N>                                                                    \
-    inline bool operator OP(const MultiReal<N>& a, const MultiReal<N>& b) noexcept      \
-    {                                                                                   \
-        return a.v OP b.v;                                                              \
-    }                                                                                   \
-    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>           \
-    inline bool operator OP(const MultiReal<N>& a, U b) noexcept                        \
-    {                                                                                   \
-        return a.v OP b;                                                                \
-    }                                                                                   \
-    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>           \
-    inline bool operator OP(U a, const MultiReal<N>& b) noexcept                        \
-    {                                                                                   \
-        return a OP b.v;                                                                \
-    }
-
-KIT_MULTI_REAL_COMPARISON(==)
-KIT_MULTI_REAL_COMPARISON(!=)
-KIT_MULTI_REAL_COMPARISON(<)
-KIT_MULTI_REAL_COMPARISON(>)
-KIT_MULTI_REAL_COMPARISON(<=)
-KIT_MULTI_REAL_COMPARISON(>=)
-
-#undef KIT_MULTI_REAL_COMPARISON
 
 } // namespace kestrane::internal
