@@ -450,14 +450,10 @@ inline MultiDual<N> pow(const MultiDual<N>& a, U exponent)
     return apply_rule(dual_rule::PowConstant<3>::at(a.value(), static_cast<double>(exponent)), a);
 }
 
-// An exponent with derivative parts is not supported: the nested dual picks
-// its rule per pair by both first-order parts of the exponent, which no
-// shared first-order lane can mirror. The models raise only to constant
-// exponents; those take the constant-exponent rule, as the nested dual does.
+// Not for an exponent with derivative parts: the nested dual picks its rule
+// per pair by both first-order parts of the exponent, which no shared
+// first-order lane can mirror. Raise to a plain constant instead.
 template <int N>
-inline MultiDual<N> pow(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    return pow(a, b.value());
-}
+MultiDual<N> pow(const MultiDual<N>& a, const MultiDual<N>& b) = delete;
 
 } // namespace kestrane::internal
