@@ -130,83 +130,32 @@ struct Neg {
     }
 };
 
-// With a constant s: a + s, s + a, a - s, s - a, a * s, s * a, a / s, s / a.
-struct AddConstant {
-    static constexpr Form form = Form::linear;
-    double s;
-    double value(double a) const noexcept { return a + s; }
-    template <typename A, typename C>
-    auto grad(const A& a, const C&) const noexcept
-    {
-        return a.grad;
-    }
-};
+// The operations with a constant s, all linear. A row: the rule's name, its
+// value from a and s, its derivative part from d, the operand's.
+#define AUTODIFF_DUAL_CONSTANT_RULES(X) \
+    X(AddConstant, a + s, d)           \
+    X(ConstantAdd, s + a, d)           \
+    X(SubConstant, a - s, d)           \
+    X(ConstantSub, s - a, -d)          \
+    X(MulConstant, a * s, d * s)       \
+    X(ConstantMul, s * a, s * d)       \
+    X(DivConstant, a / s, d / s)
 
-struct ConstantAdd {
-    static constexpr Form form = Form::linear;
-    double s;
-    double value(double a) const noexcept { return s + a; }
-    template <typename A, typename C>
-    auto grad(const A& a, const C&) const noexcept
-    {
-        return a.grad;
-    }
-};
-
-struct SubConstant {
-    static constexpr Form form = Form::linear;
-    double s;
-    double value(double a) const noexcept { return a - s; }
-    template <typename A, typename C>
-    auto grad(const A& a, const C&) const noexcept
-    {
-        return a.grad;
-    }
-};
-
-struct ConstantSub {
-    static constexpr Form form = Form::linear;
-    double s;
-    double value(double a) const noexcept { return s - a; }
-    template <typename A, typename C>
-    auto grad(const A& a, const C&) const noexcept
-    {
-        return -a.grad;
-    }
-};
-
-struct MulConstant {
-    static constexpr Form form = Form::linear;
-    double s;
-    double value(double a) const noexcept { return a * s; }
-    template <typename A, typename C>
-    auto grad(const A& a, const C&) const noexcept
-    {
-        return a.grad * s;
-    }
-};
-
-struct ConstantMul {
-    static constexpr Form form = Form::linear;
-    double s;
-    double value(double a) const noexcept { return s * a; }
-    template <typename A, typename C>
-    auto grad(const A& a, const C&) const noexcept
-    {
-        return s * a.grad;
-    }
-};
-
-struct DivConstant {
-    static constexpr Form form = Form::linear;
-    double s;
-    double value(double a) const noexcept { return a / s; }
-    template <typename A, typename C>
-    auto grad(const A& a, const C&) const noexcept
-    {
-        return a.grad / s;
-    }
-};
+#define AUTODIFF_DUAL_CONSTANT_RULE(NAME, VALUE, GRAD)              \
+    struct NAME {                                                   \
+        static constexpr Form form = Form::linear;                  \
+        double s;                                                   \
+        double value(double a) const noexcept { return VALUE; }     \
+        template <typename A, typename C>                           \
+        auto grad(const A& x, const C&) const noexcept              \
+        {                                                           \
+            const auto& d = x.grad;                                 \
+            return GRAD;                                            \
+        }                                                           \
+    };
+AUTODIFF_DUAL_CONSTANT_RULES(AUTODIFF_DUAL_CONSTANT_RULE)
+#undef AUTODIFF_DUAL_CONSTANT_RULE
+#undef AUTODIFF_DUAL_CONSTANT_RULES
 
 // c = s/a, c' = -(c a')/a.
 struct ConstantDiv {
@@ -431,63 +380,29 @@ struct Neg {
     static T second(T, T, T a2, T, T) noexcept { return -a2; }
 };
 
-// With a constant s: a + s, s + a, a - s, s - a, a * s, s * a, a / s (s / a
-// is the quotient of the constant number s).
-template <typename T>
-struct AddConstant {
-    T s;
-    T value(T a0) const noexcept { return a0 + s; }
-    T first(T, T a1, T) const noexcept { return a1; }
-    T second(T, T, T a2, T, T) const noexcept { return a2; }
-};
+// The operations with a constant s. A row: the rule's name, its value from a
+// and s, its derivative from d, the operand's first or second. The products'
+// values get + 0, as in Mul; s / a is the quotient of the constant number s.
+#define AUTODIFF_REAL_CONSTANT_RULES(X)  \
+    X(AddConstant, a + s, d)             \
+    X(ConstantAdd, s + a, d)             \
+    X(SubConstant, a - s, d)             \
+    X(ConstantSub, s - a, -d)            \
+    X(MulConstant, a * s + T(0), d * s)  \
+    X(ConstantMul, s * a + T(0), s * d)  \
+    X(DivConstant, a / s, d / s)
 
-template <typename T>
-struct ConstantAdd {
-    T s;
-    T value(T a0) const noexcept { return s + a0; }
-    T first(T, T a1, T) const noexcept { return a1; }
-    T second(T, T, T a2, T, T) const noexcept { return a2; }
-};
-
-template <typename T>
-struct SubConstant {
-    T s;
-    T value(T a0) const noexcept { return a0 - s; }
-    T first(T, T a1, T) const noexcept { return a1; }
-    T second(T, T, T a2, T, T) const noexcept { return a2; }
-};
-
-template <typename T>
-struct ConstantSub {
-    T s;
-    T value(T a0) const noexcept { return s - a0; }
-    T first(T, T a1, T) const noexcept { return -a1; }
-    T second(T, T, T a2, T, T) const noexcept { return -a2; }
-};
-
-template <typename T>
-struct MulConstant {
-    T s;
-    T value(T a0) const noexcept { return a0 * s + T(0); }
-    T first(T, T a1, T) const noexcept { return a1 * s; }
-    T second(T, T, T a2, T, T) const noexcept { return a2 * s; }
-};
-
-template <typename T>
-struct ConstantMul {
-    T s;
-    T value(T a0) const noexcept { return s * a0 + T(0); }
-    T first(T, T a1, T) const noexcept { return s * a1; }
-    T second(T, T, T a2, T, T) const noexcept { return s * a2; }
-};
-
-template <typename T>
-struct DivConstant {
-    T s;
-    T value(T a0) const noexcept { return a0 / s; }
-    T first(T, T a1, T) const noexcept { return a1 / s; }
-    T second(T, T, T a2, T, T) const noexcept { return a2 / s; }
-};
+#define AUTODIFF_REAL_CONSTANT_RULE(NAME, VALUE, DERIVATIVE)                            \
+    template <typename T>                                                               \
+    struct NAME {                                                                       \
+        T s;                                                                            \
+        T value(T a) const noexcept { return VALUE; }                                   \
+        T first(T, T d, T) const noexcept { return DERIVATIVE; }                        \
+        T second(T, T, T d, T, T) const noexcept { return DERIVATIVE; }                 \
+    };
+AUTODIFF_REAL_CONSTANT_RULES(AUTODIFF_REAL_CONSTANT_RULE)
+#undef AUTODIFF_REAL_CONSTANT_RULE
+#undef AUTODIFF_REAL_CONSTANT_RULES
 
 // ---- elementary functions --------------------------------------------------
 
