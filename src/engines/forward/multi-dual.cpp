@@ -102,9 +102,12 @@ struct BinaryRow {
 
 // A linear rule reads no value part and acts on each part alone: its pair
 // lanes are its first-order rule on the pair lanes, one loop over all. Any
-// other has its first-order lanes written by a loop unrolled in full (N is
-// at most 18), so that the compiler shares each with the first part of its
-// row's results: it shares values between straight-line code only.
+// other rule of one operand has its first-order lanes written by a loop
+// unrolled in full (N is at most 18), so that the compiler shares each with
+// the first part of its row's results (it shares values between
+// straight-line code only): a square root or logarithm divides once a row
+// less. The rules of two operands keep one vectorised loop: the product, the
+// hot path of the two-body sums, is faster so, and the quotient no slower.
 template <int N, typename Rule>
 KIT_LANE_CLONES void unary_lanes(Rule rule, double av, In a, double cv, Out c) noexcept
 {
@@ -131,7 +134,6 @@ KIT_LANE_CLONES void binary_lanes(Rule rule, double av, In a, double bv, In b, d
     if constexpr (Rule::form == dual_rule::Form::linear) {
         for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = rule.grad(Inner(av, a[k]), Inner(bv, b[k]), cv);
     } else {
-#pragma GCC unroll 32
         for (int k = 0; k < N; ++k) c[k] = rule.grad(Inner(av, a[k]), Inner(bv, b[k]), cv);
         each_row<N, BinaryRow<Rule>>(rule, av, a, bv, b, cv, c);
     }
