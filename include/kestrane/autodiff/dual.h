@@ -67,109 +67,39 @@ inline Dual<T, G> operator-(const Dual<T, G>& a) noexcept
     return dual_rule::apply(dual_rule::Neg{}, a);
 }
 
-template <typename T, typename G>
-inline Dual<T, G> operator+(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
-{
-    return dual_rule::apply(dual_rule::Add{}, a, b);
-}
+#define AUTODIFF_DUAL_OPERATORS(OP, RULE, RULE_WITH_CONSTANT, CONSTANT_WITH_RULE)          \
+    template <typename T, typename G>                                                      \
+    inline Dual<T, G> operator OP(const Dual<T, G>& a, const Dual<T, G>& b) noexcept       \
+    {                                                                                      \
+        return dual_rule::apply(dual_rule::RULE{}, a, b);                                  \
+    }                                                                                      \
+    template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>               \
+    inline Dual<T, G> operator OP(const Dual<T, G>& a, U b) noexcept                       \
+    {                                                                                      \
+        return dual_rule::apply(dual_rule::RULE_WITH_CONSTANT{static_cast<double>(b)}, a); \
+    }                                                                                      \
+    template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>               \
+    inline Dual<T, G> operator OP(U a, const Dual<T, G>& b) noexcept                       \
+    {                                                                                      \
+        return dual_rule::apply(dual_rule::CONSTANT_WITH_RULE{static_cast<double>(a)}, b); \
+    }
 
-template <typename T, typename G>
-inline Dual<T, G> operator-(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
-{
-    return dual_rule::apply(dual_rule::Sub{}, a, b);
-}
+AUTODIFF_ARITHMETIC_OPERATORS(AUTODIFF_DUAL_OPERATORS)
 
-template <typename T, typename G>
-inline Dual<T, G> operator*(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
-{
-    return dual_rule::apply(dual_rule::Mul{}, a, b);
-}
-
-template <typename T, typename G>
-inline Dual<T, G> operator/(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
-{
-    return dual_rule::apply(dual_rule::Div{}, a, b);
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator+(const Dual<T, G>& a, U b) noexcept
-{
-    return dual_rule::apply(dual_rule::AddConstant{static_cast<double>(b)}, a);
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator+(U a, const Dual<T, G>& b) noexcept
-{
-    return dual_rule::apply(dual_rule::ConstantAdd{static_cast<double>(a)}, b);
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator-(const Dual<T, G>& a, U b) noexcept
-{
-    return dual_rule::apply(dual_rule::SubConstant{static_cast<double>(b)}, a);
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator-(U a, const Dual<T, G>& b) noexcept
-{
-    return dual_rule::apply(dual_rule::ConstantSub{static_cast<double>(a)}, b);
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator*(const Dual<T, G>& a, U b) noexcept
-{
-    return dual_rule::apply(dual_rule::MulConstant{static_cast<double>(b)}, a);
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator*(U a, const Dual<T, G>& b) noexcept
-{
-    return dual_rule::apply(dual_rule::ConstantMul{static_cast<double>(a)}, b);
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator/(const Dual<T, G>& a, U b) noexcept
-{
-    return dual_rule::apply(dual_rule::DivConstant{static_cast<double>(b)}, a);
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator/(U a, const Dual<T, G>& b) noexcept
-{
-    return dual_rule::apply(dual_rule::ConstantDiv{static_cast<double>(a)}, b);
-}
+#undef AUTODIFF_DUAL_OPERATORS
 
 // ---- elementary functions: libm once, at the innermost value ---------------
 
-template <typename T, typename G>
-inline Dual<T, G> exp(const Dual<T, G>& a) noexcept
-{
-    return dual_rule::apply(dual_rule::Exp::at(val(a)), a);
-}
+#define AUTODIFF_DUAL_FUNCTION(NAME, RULE)                       \
+    template <typename T, typename G>                            \
+    inline Dual<T, G> NAME(const Dual<T, G>& a) noexcept         \
+    {                                                            \
+        return dual_rule::apply(dual_rule::RULE::at(val(a)), a); \
+    }
 
-template <typename T, typename G>
-inline Dual<T, G> log(const Dual<T, G>& a) noexcept
-{
-    return dual_rule::apply(dual_rule::Log::at(val(a)), a);
-}
+AUTODIFF_ELEMENTARY_FUNCTIONS(AUTODIFF_DUAL_FUNCTION)
 
-template <typename T, typename G>
-inline Dual<T, G> sqrt(const Dual<T, G>& a) noexcept
-{
-    return dual_rule::apply(dual_rule::Sqrt::at(val(a)), a);
-}
-
-template <typename T, typename G>
-inline Dual<T, G> sin(const Dual<T, G>& a) noexcept
-{
-    return dual_rule::apply(dual_rule::Sin::at(val(a)), a);
-}
-
-template <typename T, typename G>
-inline Dual<T, G> cos(const Dual<T, G>& a) noexcept
-{
-    return dual_rule::apply(dual_rule::Cos::at(val(a)), a);
-}
+#undef AUTODIFF_DUAL_FUNCTION
 
 // Levels of nesting: the powers a constant-exponent power needs.
 template <typename T>

@@ -88,109 +88,39 @@ inline Real<N, T> operator-(const Real<N, T>& a) noexcept
     return apply_rule(real_rule::Neg{}, a);
 }
 
-template <std::size_t N, typename T>
-inline Real<N, T> operator+(const Real<N, T>& a, const Real<N, T>& b) noexcept
-{
-    return apply_rule(real_rule::Add{}, a, b);
-}
+#define AUTODIFF_REAL_OPERATORS(OP, RULE, RULE_WITH_CONSTANT, CONSTANT_WITH_RULE)    \
+    template <std::size_t N, typename T>                                             \
+    inline Real<N, T> operator OP(const Real<N, T>& a, const Real<N, T>& b) noexcept \
+    {                                                                                \
+        return apply_rule(real_rule::RULE{}, a, b);                                  \
+    }                                                                                \
+    template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>      \
+    inline Real<N, T> operator OP(const Real<N, T>& a, U b) noexcept                 \
+    {                                                                                \
+        return apply_rule(real_rule::RULE_WITH_CONSTANT<T>{static_cast<T>(b)}, a);   \
+    }                                                                                \
+    template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>      \
+    inline Real<N, T> operator OP(U a, const Real<N, T>& b) noexcept                 \
+    {                                                                                \
+        return apply_rule(real_rule::CONSTANT_WITH_RULE<T>{static_cast<T>(a)}, b);   \
+    }
 
-template <std::size_t N, typename T>
-inline Real<N, T> operator-(const Real<N, T>& a, const Real<N, T>& b) noexcept
-{
-    return apply_rule(real_rule::Sub{}, a, b);
-}
+AUTODIFF_ARITHMETIC_OPERATORS(AUTODIFF_REAL_OPERATORS)
 
-template <std::size_t N, typename T>
-inline Real<N, T> operator*(const Real<N, T>& a, const Real<N, T>& b) noexcept
-{
-    return apply_rule(real_rule::Mul{}, a, b);
-}
-
-template <std::size_t N, typename T>
-inline Real<N, T> operator/(const Real<N, T>& a, const Real<N, T>& b) noexcept
-{
-    return apply_rule(real_rule::Div{}, a, b);
-}
-
-template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
-inline Real<N, T> operator+(const Real<N, T>& a, U b) noexcept
-{
-    return apply_rule(real_rule::AddConstant<T>{static_cast<T>(b)}, a);
-}
-
-template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
-inline Real<N, T> operator+(U a, const Real<N, T>& b) noexcept
-{
-    return apply_rule(real_rule::ConstantAdd<T>{static_cast<T>(a)}, b);
-}
-
-template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
-inline Real<N, T> operator-(const Real<N, T>& a, U b) noexcept
-{
-    return apply_rule(real_rule::SubConstant<T>{static_cast<T>(b)}, a);
-}
-
-template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
-inline Real<N, T> operator-(U a, const Real<N, T>& b) noexcept
-{
-    return apply_rule(real_rule::ConstantSub<T>{static_cast<T>(a)}, b);
-}
-
-template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
-inline Real<N, T> operator*(const Real<N, T>& a, U b) noexcept
-{
-    return apply_rule(real_rule::MulConstant<T>{static_cast<T>(b)}, a);
-}
-
-template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
-inline Real<N, T> operator*(U a, const Real<N, T>& b) noexcept
-{
-    return apply_rule(real_rule::ConstantMul<T>{static_cast<T>(a)}, b);
-}
-
-template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
-inline Real<N, T> operator/(const Real<N, T>& a, U b) noexcept
-{
-    return apply_rule(real_rule::DivConstant<T>{static_cast<T>(b)}, a);
-}
-
-template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
-inline Real<N, T> operator/(U a, const Real<N, T>& b) noexcept
-{
-    return Real<N, T>(a) / b;
-}
+#undef AUTODIFF_REAL_OPERATORS
 
 // ---- elementary functions --------------------------------------------------
 
-template <std::size_t N, typename T>
-inline Real<N, T> exp(const Real<N, T>& a) noexcept
-{
-    return apply_rule(real_rule::exp(a[0]), a);
-}
+#define AUTODIFF_REAL_FUNCTION(NAME, RULE)                                                    \
+    template <std::size_t N, typename T>                                                      \
+    inline Real<N, T> NAME(const Real<N, T>& a) noexcept                                      \
+    {                                                                                         \
+        return real_rule::NAME(a[0], [&a](const auto& rule) { return apply_rule(rule, a); }); \
+    }
 
-template <std::size_t N, typename T>
-inline Real<N, T> log(const Real<N, T>& a) noexcept
-{
-    return apply_rule(real_rule::log(a[0]), a);
-}
+AUTODIFF_ELEMENTARY_FUNCTIONS(AUTODIFF_REAL_FUNCTION)
 
-template <std::size_t N, typename T>
-inline Real<N, T> sqrt(const Real<N, T>& a) noexcept
-{
-    return real_rule::sqrt(a[0], [&a](const auto& rule) { return apply_rule(rule, a); });
-}
-
-template <std::size_t N, typename T>
-inline Real<N, T> sin(const Real<N, T>& a) noexcept
-{
-    return apply_rule(real_rule::sin(a[0]), a);
-}
-
-template <std::size_t N, typename T>
-inline Real<N, T> cos(const Real<N, T>& a) noexcept
-{
-    return apply_rule(real_rule::cos(a[0]), a);
-}
+#undef AUTODIFF_REAL_FUNCTION
 
 template <std::size_t N, typename T, typename U, EnableIfArithmetic<U> = 0>
 inline Real<N, T> pow(const Real<N, T>& a, U exponent) noexcept

@@ -20,6 +20,20 @@
 #include <cmath>
 #include <type_traits>
 
+// The arithmetic operators and the rules that make them, by the same names in
+// both families: the operator, its rule on two numbers, on a number and a
+// constant s (a OP s), and on a constant and a number (s OP a).
+#define AUTODIFF_ARITHMETIC_OPERATORS(X) \
+    X(+, Add, AddConstant, ConstantAdd)  \
+    X(-, Sub, SubConstant, ConstantSub)  \
+    X(*, Mul, MulConstant, ConstantMul)  \
+    X(/, Div, DivConstant, ConstantDiv)
+
+// The elementary functions of one argument: the function, and its rule in
+// the dual family (made at a value by RULE::at); the real family names its
+// rule by the function.
+#define AUTODIFF_ELEMENTARY_FUNCTIONS(X) X(exp, Exp) X(log, Log) X(sqrt, Sqrt) X(sin, Sin) X(cos, Cos)
+
 namespace autodiff {
 namespace detail {
 
@@ -83,20 +97,14 @@ struct Add {
     static constexpr Form form = Form::linear;
     static double value(double a, double b) noexcept { return a + b; }
     template <typename A, typename C>
-    static auto grad(const A& a, const A& b, const C&) noexcept
-    {
-        return a.grad + b.grad;
-    }
+    static auto grad(const A& a, const A& b, const C&) noexcept { return a.grad + b.grad; }
 };
 
 struct Sub {
     static constexpr Form form = Form::linear;
     static double value(double a, double b) noexcept { return a - b; }
     template <typename A, typename C>
-    static auto grad(const A& a, const A& b, const C&) noexcept
-    {
-        return a.grad - b.grad;
-    }
+    static auto grad(const A& a, const A& b, const C&) noexcept { return a.grad - b.grad; }
 };
 
 struct Mul {
@@ -124,34 +132,31 @@ struct Neg {
     static constexpr Form form = Form::linear;
     static double value(double a) noexcept { return -a; }
     template <typename A, typename C>
-    static auto grad(const A& a, const C&) noexcept
-    {
-        return -a.grad;
-    }
+    static auto grad(const A& a, const C&) noexcept { return -a.grad; }
 };
 
 // The operations with a constant s, all linear. A row: the rule's name, its
 // value from a and s, its derivative part from d, the operand's.
 #define AUTODIFF_DUAL_CONSTANT_RULES(X) \
-    X(AddConstant, a + s, d)           \
-    X(ConstantAdd, s + a, d)           \
-    X(SubConstant, a - s, d)           \
-    X(ConstantSub, s - a, -d)          \
-    X(MulConstant, a * s, d * s)       \
-    X(ConstantMul, s * a, s * d)       \
+    X(AddConstant, a + s, d)            \
+    X(ConstantAdd, s + a, d)            \
+    X(SubConstant, a - s, d)            \
+    X(ConstantSub, s - a, -d)           \
+    X(MulConstant, a * s, d * s)        \
+    X(ConstantMul, s * a, s * d)        \
     X(DivConstant, a / s, d / s)
 
-#define AUTODIFF_DUAL_CONSTANT_RULE(NAME, VALUE, GRAD)              \
-    struct NAME {                                                   \
-        static constexpr Form form = Form::linear;                  \
-        double s;                                                   \
-        double value(double a) const noexcept { return VALUE; }     \
-        template <typename A, typename C>                           \
-        auto grad(const A& x, const C&) const noexcept              \
-        {                                                           \
-            const auto& d = x.grad;                                 \
-            return GRAD;                                            \
-        }                                                           \
+#define AUTODIFF_DUAL_CONSTANT_RULE(NAME, VALUE, GRAD)          \
+    struct NAME {                                               \
+        static constexpr Form form = Form::linear;              \
+        double s;                                               \
+        double value(double a) const noexcept { return VALUE; } \
+        template <typename A, typename C>                       \
+        auto grad(const A& x, const C&) const noexcept          \
+        {                                                       \
+            const auto& d = x.grad;                             \
+            return GRAD;                                        \
+        }                                                       \
     };
 AUTODIFF_DUAL_CONSTANT_RULES(AUTODIFF_DUAL_CONSTANT_RULE)
 #undef AUTODIFF_DUAL_CONSTANT_RULE
@@ -163,10 +168,7 @@ struct ConstantDiv {
     double s;
     double value(double a) const noexcept { return s / a; }
     template <typename A, typename C>
-    auto grad(const A& a, const C& c) const noexcept
-    {
-        return -(c * a.grad) / a.val;
-    }
+    auto grad(const A& a, const C& c) const noexcept { return -(c * a.grad) / a.val; }
 };
 
 // ---- elementary functions --------------------------------------------------
@@ -177,15 +179,9 @@ struct Exp {
     static Exp at(double a) noexcept { return {std::exp(a)}; }
     double value(double) const noexcept { return exp; }
     template <typename V>
-    static V factor(const V&, const V& c) noexcept
-    {
-        return c;
-    }
+    static V factor(const V&, const V& c) noexcept { return c; }
     template <typename G, typename V>
-    static G combine(const G& g, const V& f) noexcept
-    {
-        return g * f;
-    }
+    static G combine(const G& g, const V& f) noexcept { return g * f; }
 };
 
 struct Log {
@@ -194,15 +190,9 @@ struct Log {
     static Log at(double a) noexcept { return {std::log(a)}; }
     double value(double) const noexcept { return log; }
     template <typename V>
-    static V factor(const V& a, const V&) noexcept
-    {
-        return a;
-    }
+    static V factor(const V& a, const V&) noexcept { return a; }
     template <typename G, typename V>
-    static G combine(const G& g, const V& f) noexcept
-    {
-        return g / f;
-    }
+    static G combine(const G& g, const V& f) noexcept { return g / f; }
 };
 
 // Divides by the root: at zero the derivative parts are not finite.
@@ -212,15 +202,9 @@ struct Sqrt {
     static Sqrt at(double a) noexcept { return {std::sqrt(a)}; }
     double value(double) const noexcept { return sqrt; }
     template <typename V>
-    static V factor(const V&, const V& c) noexcept
-    {
-        return 2.0 * c;
-    }
+    static V factor(const V&, const V& c) noexcept { return 2.0 * c; }
     template <typename G, typename V>
-    static G combine(const G& g, const V& f) noexcept
-    {
-        return g / f;
-    }
+    static G combine(const G& g, const V& f) noexcept { return g / f; }
 };
 
 // Each takes the other at the operand's value part: the derivative of a
@@ -233,10 +217,7 @@ struct Sin {
     template <typename V>
     V factor(const V& a, const V&) const noexcept;
     template <typename G, typename V>
-    static G combine(const G& g, const V& f) noexcept
-    {
-        return g * f;
-    }
+    static G combine(const G& g, const V& f) noexcept { return g * f; }
 };
 
 struct Cos {
@@ -245,15 +226,9 @@ struct Cos {
     static Cos at(double a) noexcept { return {std::sin(a), std::cos(a)}; }
     double value(double) const noexcept { return cos; }
     template <typename V>
-    V factor(const V& a, const V&) const noexcept
-    {
-        return apply(Sin{sin, cos}, a);
-    }
+    V factor(const V& a, const V&) const noexcept { return apply(Sin{sin, cos}, a); }
     template <typename G, typename V>
-    static G combine(const G& g, const V& f) noexcept
-    {
-        return -(g * f);
-    }
+    static G combine(const G& g, const V& f) noexcept { return -(g * f); }
 };
 
 template <typename V>
@@ -286,10 +261,7 @@ struct PowConstant {
     double value(double) const noexcept { return power[0]; }
 
     template <typename V>
-    V factor(const V& a, const V&) const noexcept
-    {
-        return e * apply(derivative(), a);
-    }
+    V factor(const V& a, const V&) const noexcept { return e * apply(derivative(), a); }
 
     template <typename G, typename V>
     G combine(const G& g, const V& f) const noexcept
@@ -382,27 +354,39 @@ struct Neg {
 
 // The operations with a constant s. A row: the rule's name, its value from a
 // and s, its derivative from d, the operand's first or second. The products'
-// values get + 0, as in Mul; s / a is the quotient of the constant number s.
-#define AUTODIFF_REAL_CONSTANT_RULES(X)  \
-    X(AddConstant, a + s, d)             \
-    X(ConstantAdd, s + a, d)             \
-    X(SubConstant, a - s, d)             \
-    X(ConstantSub, s - a, -d)            \
-    X(MulConstant, a * s + T(0), d * s)  \
-    X(ConstantMul, s * a + T(0), s * d)  \
+// values get + 0, as in Mul.
+#define AUTODIFF_REAL_CONSTANT_RULES(X) \
+    X(AddConstant, a + s, d)            \
+    X(ConstantAdd, s + a, d)            \
+    X(SubConstant, a - s, d)            \
+    X(ConstantSub, s - a, -d)           \
+    X(MulConstant, a * s + T(0), d * s) \
+    X(ConstantMul, s * a + T(0), s * d) \
     X(DivConstant, a / s, d / s)
 
-#define AUTODIFF_REAL_CONSTANT_RULE(NAME, VALUE, DERIVATIVE)                            \
-    template <typename T>                                                               \
-    struct NAME {                                                                       \
-        T s;                                                                            \
-        T value(T a) const noexcept { return VALUE; }                                   \
-        T first(T, T d, T) const noexcept { return DERIVATIVE; }                        \
-        T second(T, T, T d, T, T) const noexcept { return DERIVATIVE; }                 \
+#define AUTODIFF_REAL_CONSTANT_RULE(NAME, VALUE, DERIVATIVE)            \
+    template <typename T>                                               \
+    struct NAME {                                                       \
+        T s;                                                            \
+        T value(T a) const noexcept { return VALUE; }                   \
+        T first(T, T d, T) const noexcept { return DERIVATIVE; }        \
+        T second(T, T, T d, T, T) const noexcept { return DERIVATIVE; } \
     };
 AUTODIFF_REAL_CONSTANT_RULES(AUTODIFF_REAL_CONSTANT_RULE)
 #undef AUTODIFF_REAL_CONSTANT_RULE
 #undef AUTODIFF_REAL_CONSTANT_RULES
+
+// s/a, the quotient of the constant number s.
+template <typename T>
+struct ConstantDiv {
+    T s;
+    T value(T a0) const noexcept { return Div::value(s, a0); }
+    T first(T a0, T a1, T c0) const noexcept { return Div::first(s, T(0), a0, a1, c0); }
+    T second(T a0, T a1, T a2, T c0, T c1) const noexcept
+    {
+        return Div::second(s, T(0), T(0), a0, a1, a2, c0, c1);
+    }
+};
 
 // ---- elementary functions --------------------------------------------------
 
@@ -441,36 +425,37 @@ struct LogarithmicPower {
     }
 };
 
-template <typename T>
-inline Chain<T> exp(T a0) noexcept
+// The elementary functions and the rules below call with(rule) with the
+// rule that holds at a0 and return what it returns: that of the square root
+// and of the power depends on the value.
+
+template <typename T, typename With>
+inline auto exp(T a0, With&& with)
 {
     const T e = std::exp(a0);
-    return {e, e, e};
+    return with(Chain<T>{e, e, e});
 }
 
-template <typename T>
-inline Chain<T> log(T a0) noexcept
+template <typename T, typename With>
+inline auto log(T a0, With&& with)
 {
     const T inv = T(1) / a0;
-    return {std::log(a0), inv, -(inv * inv)};
+    return with(Chain<T>{std::log(a0), inv, -(inv * inv)});
 }
 
-template <typename T>
-inline Chain<T> sin(T a0) noexcept
+template <typename T, typename With>
+inline auto sin(T a0, With&& with)
 {
     const T s = std::sin(a0);
-    return {s, std::cos(a0), -s};
+    return with(Chain<T>{s, std::cos(a0), -s});
 }
 
-template <typename T>
-inline Chain<T> cos(T a0) noexcept
+template <typename T, typename With>
+inline auto cos(T a0, With&& with)
 {
     const T c = std::cos(a0);
-    return {c, -std::sin(a0), -c};
+    return with(Chain<T>{c, -std::sin(a0), -c});
 }
-
-// The rules below depend on the value: each calls with(rule) with the one
-// that holds at a0, and returns what it returns.
 
 // a^(1/2). At 0 the derivative parts stay 0, so a distance between
 // coincident points keeps finite (zero) derivatives.

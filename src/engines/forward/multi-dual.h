@@ -58,20 +58,20 @@ struct DualLanes {
 
 // The rules the lanes are built for: UNARY(rule) for each of one operand,
 // BINARY(rule) for each of two.
-#define KIT_DUAL_LANE_RULES(UNARY, BINARY)                                                  \
-    UNARY(Neg) UNARY(AddConstant) UNARY(ConstantAdd) UNARY(SubConstant) UNARY(ConstantSub)  \
-    UNARY(MulConstant) UNARY(ConstantMul) UNARY(DivConstant) UNARY(ConstantDiv) UNARY(Exp)  \
-    UNARY(Log) UNARY(Sqrt) UNARY(Sin) UNARY(Cos) UNARY(PowConstant<3>)                       \
+#define KIT_DUAL_LANE_RULES(UNARY, BINARY)                                                 \
+    UNARY(Neg) UNARY(AddConstant) UNARY(ConstantAdd) UNARY(SubConstant) UNARY(ConstantSub) \
+    UNARY(MulConstant) UNARY(ConstantMul) UNARY(DivConstant) UNARY(ConstantDiv) UNARY(Exp) \
+    UNARY(Log) UNARY(Sqrt) UNARY(Sin) UNARY(Cos) UNARY(PowConstant<3>)                     \
     BINARY(Add) BINARY(Sub) BINARY(Mul) BINARY(Div)
 
 // The kernels of one rule for every N, as explicit instantiations.
-#define KIT_DUAL_LANES_UNARY(N, RULE)                                   \
-    template void DualLanes<N>::unary<dual_rule::RULE>(                 \
+#define KIT_DUAL_LANES_UNARY(N, RULE)                   \
+    template void DualLanes<N>::unary<dual_rule::RULE>( \
         dual_rule::RULE, double, DualLanes<N>::In, double, DualLanes<N>::Out) noexcept;
-#define KIT_DUAL_LANES_BINARY(N, RULE)                                                        \
-    template void DualLanes<N>::binary<dual_rule::RULE>(dual_rule::RULE, double,              \
-                                                        DualLanes<N>::In, double,             \
-                                                        DualLanes<N>::In, double,             \
+#define KIT_DUAL_LANES_BINARY(N, RULE)                                            \
+    template void DualLanes<N>::binary<dual_rule::RULE>(dual_rule::RULE, double,  \
+                                                        DualLanes<N>::In, double, \
+                                                        DualLanes<N>::In, double, \
                                                         DualLanes<N>::Out) noexcept;
 #define KIT_DUAL_LANES_EACH_N(INSTANCE, RULE) INSTANCE(1, RULE) INSTANCE(9, RULE) INSTANCE(18, RULE)
 
@@ -338,109 +338,39 @@ inline MultiDual<N> operator-(const MultiDual<N>& a)
     return apply_rule(dual_rule::Neg{}, a);
 }
 
-template <int N>
-inline MultiDual<N> operator+(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    return apply_rule(dual_rule::Add{}, a, b);
-}
+#define KIT_MULTI_DUAL_OPERATORS(OP, RULE, RULE_WITH_CONSTANT, CONSTANT_WITH_RULE)   \
+    template <int N>                                                                 \
+    inline MultiDual<N> operator OP(const MultiDual<N>& a, const MultiDual<N>& b)    \
+    {                                                                                \
+        return apply_rule(dual_rule::RULE{}, a, b);                                  \
+    }                                                                                \
+    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>        \
+    inline MultiDual<N> operator OP(const MultiDual<N>& a, U b)                      \
+    {                                                                                \
+        return apply_rule(dual_rule::RULE_WITH_CONSTANT{static_cast<double>(b)}, a); \
+    }                                                                                \
+    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>        \
+    inline MultiDual<N> operator OP(U a, const MultiDual<N>& b)                      \
+    {                                                                                \
+        return apply_rule(dual_rule::CONSTANT_WITH_RULE{static_cast<double>(a)}, b); \
+    }
 
-template <int N>
-inline MultiDual<N> operator-(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    return apply_rule(dual_rule::Sub{}, a, b);
-}
+AUTODIFF_ARITHMETIC_OPERATORS(KIT_MULTI_DUAL_OPERATORS)
 
-template <int N>
-inline MultiDual<N> operator*(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    return apply_rule(dual_rule::Mul{}, a, b);
-}
-
-template <int N>
-inline MultiDual<N> operator/(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    return apply_rule(dual_rule::Div{}, a, b);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator+(const MultiDual<N>& a, U b)
-{
-    return apply_rule(dual_rule::AddConstant{static_cast<double>(b)}, a);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator+(U a, const MultiDual<N>& b)
-{
-    return apply_rule(dual_rule::ConstantAdd{static_cast<double>(a)}, b);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator-(const MultiDual<N>& a, U b)
-{
-    return apply_rule(dual_rule::SubConstant{static_cast<double>(b)}, a);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator-(U a, const MultiDual<N>& b)
-{
-    return apply_rule(dual_rule::ConstantSub{static_cast<double>(a)}, b);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator*(const MultiDual<N>& a, U b)
-{
-    return apply_rule(dual_rule::MulConstant{static_cast<double>(b)}, a);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator*(U a, const MultiDual<N>& b)
-{
-    return apply_rule(dual_rule::ConstantMul{static_cast<double>(a)}, b);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator/(const MultiDual<N>& a, U b)
-{
-    return apply_rule(dual_rule::DivConstant{static_cast<double>(b)}, a);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator/(U a, const MultiDual<N>& b)
-{
-    return apply_rule(dual_rule::ConstantDiv{static_cast<double>(a)}, b);
-}
+#undef KIT_MULTI_DUAL_OPERATORS
 
 // ---- elementary functions: libm once, at the value ---------------------------
 
-template <int N>
-inline MultiDual<N> exp(const MultiDual<N>& a)
-{
-    return apply_rule(dual_rule::Exp::at(a.value()), a);
-}
+#define KIT_MULTI_DUAL_FUNCTION(NAME, RULE)                   \
+    template <int N>                                          \
+    inline MultiDual<N> NAME(const MultiDual<N>& a)           \
+    {                                                         \
+        return apply_rule(dual_rule::RULE::at(a.value()), a); \
+    }
 
-template <int N>
-inline MultiDual<N> log(const MultiDual<N>& a)
-{
-    return apply_rule(dual_rule::Log::at(a.value()), a);
-}
+AUTODIFF_ELEMENTARY_FUNCTIONS(KIT_MULTI_DUAL_FUNCTION)
 
-template <int N>
-inline MultiDual<N> sqrt(const MultiDual<N>& a)
-{
-    return apply_rule(dual_rule::Sqrt::at(a.value()), a);
-}
-
-template <int N>
-inline MultiDual<N> sin(const MultiDual<N>& a)
-{
-    return apply_rule(dual_rule::Sin::at(a.value()), a);
-}
-
-template <int N>
-inline MultiDual<N> cos(const MultiDual<N>& a)
-{
-    return apply_rule(dual_rule::Cos::at(a.value()), a);
-}
+#undef KIT_MULTI_DUAL_FUNCTION
 
 // Constant exponent: the powers of the nested dual's two levels and of the
 // derivative of its inner one.

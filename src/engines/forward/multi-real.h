@@ -81,109 +81,39 @@ inline MultiReal<N> operator-(const MultiReal<N>& a) noexcept
     return apply_rule(real_rule::Neg{}, a);
 }
 
-template <int N>
-inline MultiReal<N> operator+(const MultiReal<N>& a, const MultiReal<N>& b) noexcept
-{
-    return apply_rule(real_rule::Add{}, a, b);
-}
+#define KIT_MULTI_REAL_OPERATORS(OP, RULE, RULE_WITH_CONSTANT, CONSTANT_WITH_RULE)           \
+    template <int N>                                                                         \
+    inline MultiReal<N> operator OP(const MultiReal<N>& a, const MultiReal<N>& b) noexcept   \
+    {                                                                                        \
+        return apply_rule(real_rule::RULE{}, a, b);                                          \
+    }                                                                                        \
+    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>                \
+    inline MultiReal<N> operator OP(const MultiReal<N>& a, U b) noexcept                     \
+    {                                                                                        \
+        return apply_rule(real_rule::RULE_WITH_CONSTANT<double>{static_cast<double>(b)}, a); \
+    }                                                                                        \
+    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>                \
+    inline MultiReal<N> operator OP(U a, const MultiReal<N>& b) noexcept                     \
+    {                                                                                        \
+        return apply_rule(real_rule::CONSTANT_WITH_RULE<double>{static_cast<double>(a)}, b); \
+    }
 
-template <int N>
-inline MultiReal<N> operator-(const MultiReal<N>& a, const MultiReal<N>& b) noexcept
-{
-    return apply_rule(real_rule::Sub{}, a, b);
-}
+AUTODIFF_ARITHMETIC_OPERATORS(KIT_MULTI_REAL_OPERATORS)
 
-template <int N>
-inline MultiReal<N> operator*(const MultiReal<N>& a, const MultiReal<N>& b) noexcept
-{
-    return apply_rule(real_rule::Mul{}, a, b);
-}
-
-template <int N>
-inline MultiReal<N> operator/(const MultiReal<N>& a, const MultiReal<N>& b) noexcept
-{
-    return apply_rule(real_rule::Div{}, a, b);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator+(const MultiReal<N>& a, U b) noexcept
-{
-    return apply_rule(real_rule::AddConstant<double>{static_cast<double>(b)}, a);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator+(U a, const MultiReal<N>& b) noexcept
-{
-    return apply_rule(real_rule::ConstantAdd<double>{static_cast<double>(a)}, b);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator-(const MultiReal<N>& a, U b) noexcept
-{
-    return apply_rule(real_rule::SubConstant<double>{static_cast<double>(b)}, a);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator-(U a, const MultiReal<N>& b) noexcept
-{
-    return apply_rule(real_rule::ConstantSub<double>{static_cast<double>(a)}, b);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator*(const MultiReal<N>& a, U b) noexcept
-{
-    return apply_rule(real_rule::MulConstant<double>{static_cast<double>(b)}, a);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator*(U a, const MultiReal<N>& b) noexcept
-{
-    return apply_rule(real_rule::ConstantMul<double>{static_cast<double>(a)}, b);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator/(const MultiReal<N>& a, U b) noexcept
-{
-    return apply_rule(real_rule::DivConstant<double>{static_cast<double>(b)}, a);
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiReal<N> operator/(U a, const MultiReal<N>& b) noexcept
-{
-    return MultiReal<N>(a) / b;
-}
+#undef KIT_MULTI_REAL_OPERATORS
 
 // ---- elementary functions --------------------------------------------------
 
-template <int N>
-inline MultiReal<N> exp(const MultiReal<N>& a) noexcept
-{
-    return apply_rule(real_rule::exp(a.v), a);
-}
+#define KIT_MULTI_REAL_FUNCTION(NAME, RULE)                                                  \
+    template <int N>                                                                         \
+    inline MultiReal<N> NAME(const MultiReal<N>& a) noexcept                                 \
+    {                                                                                        \
+        return real_rule::NAME(a.v, [&a](const auto& rule) { return apply_rule(rule, a); }); \
+    }
 
-template <int N>
-inline MultiReal<N> log(const MultiReal<N>& a) noexcept
-{
-    return apply_rule(real_rule::log(a.v), a);
-}
+AUTODIFF_ELEMENTARY_FUNCTIONS(KIT_MULTI_REAL_FUNCTION)
 
-template <int N>
-inline MultiReal<N> sqrt(const MultiReal<N>& a) noexcept
-{
-    return real_rule::sqrt(a.v, [&a](const auto& rule) { return apply_rule(rule, a); });
-}
-
-template <int N>
-inline MultiReal<N> sin(const MultiReal<N>& a) noexcept
-{
-    return apply_rule(real_rule::sin(a.v), a);
-}
-
-template <int N>
-inline MultiReal<N> cos(const MultiReal<N>& a) noexcept
-{
-    return apply_rule(real_rule::cos(a.v), a);
-}
+#undef KIT_MULTI_REAL_FUNCTION
 
 template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
 inline MultiReal<N> pow(const MultiReal<N>& a, U exponent) noexcept
