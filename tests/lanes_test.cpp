@@ -156,14 +156,13 @@ TEST(MultiDual, EveryLaneIsTheNestedDualOfItsPair)
     std::mt19937_64 rng(13);
     kestrane::internal::LanePool<N> pool;
     for (const Op op : all_ops) {
+        if (op == Op::Pow) {
+            continue;
+        }
         for (const double va : special) {
             for (const double vb : special) {
                 const auto la = parts(rng, Hess::Lanes::size);
-                auto lb = parts(rng, Hess::Lanes::size);
-                if (op == Op::Pow) {
-                    // A constant exponent, though with lanes: zeros of both signs.
-                    for (std::size_t k = 0; k < lb.size(); ++k) lb[k] = k % 2 ? 0.0 : -0.0;
-                }
+                const auto lb = parts(rng, Hess::Lanes::size);
                 const Hess a = make(pool, va, la, true);
                 const Hess b = make(pool, vb, lb, true);
                 expect_lanes(op, a, b, apply(op, a, b), name(op, va, vb));
@@ -178,6 +177,12 @@ TEST(MultiDual, EveryLaneIsTheNestedDualOfItsPair)
     }
 }
 
+// The exponent of a power of the multi-direction dual is a plain constant: an
+// exponent with lanes would need a rule per pair from both of its
+// first-order parts, which no shared first-order lane gives.
+static_assert(!operations::varying_exponent<Hess>);
+static_assert(operations::varying_exponent<Grad> && operations::varying_exponent<D2>);
+
 // The lanes of a number computed from constants only stand for all lanes,
 // whatever they hold: here -0 and NaN.
 TEST(MultiDual, ConstantsKeepTheirLanesAlike)
@@ -188,6 +193,12 @@ TEST(MultiDual, ConstantsKeepTheirLanesAlike)
     EXPECT_EQ(worked::bits(q.second(2, 7)), worked::bits(-0.0));
     const Hess n = Hess(inf) * Hess(2.0);
     EXPECT_TRUE(std::isnan(n.first(0)));
+
+    // With a number that has lanes they enter as they are: -0 + -0 is -0,
+    // where the +0 lanes of a plain constant would give +0.
+    kestrane::internal::LanePool<N> pool;
+    const Hess x = make(pool, 1.5, std::vector<double>(Hess::Lanes::size, -0.0), true);
+    expect_lanes(Op::Add, x, q, x + q, "lanes -0 plus uniform -0");
 }
 
 } // namespace

@@ -3,8 +3,21 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
+#include <type_traits>
+#include <utility>
 
 namespace operations {
+
+using std::pow;
+
+// Whether T raises to an exponent of its own type: the multi-direction dual
+// does not (its exponents are plain constants).
+template <typename T, typename = void>
+constexpr bool varying_exponent = false;
+template <typename T>
+constexpr bool varying_exponent<T, std::void_t<decltype(pow(std::declval<const T&>(), std::declval<const T&>()))>> =
+    true;
 
 enum class Op {
     Add, Sub, Mul, Div, Pow, Neg, Plus, Exp, Log, Sqrt, Sin, Cos,
@@ -20,14 +33,13 @@ constexpr Op all_ops[] = {
 };
 
 // The operation as model code writes it, on any number type; b is ignored by
-// the operations of one operand.
+// the operations of one operand. Op::Pow only where varying_exponent<T>.
 template <typename T>
 T apply(Op op, const T& a, const T& b)
 {
     using std::cos;
     using std::exp;
     using std::log;
-    using std::pow;
     using std::sin;
     using std::sqrt;
     switch (op) {
@@ -35,7 +47,12 @@ T apply(Op op, const T& a, const T& b)
     case Op::Sub: return a - b;
     case Op::Mul: return a * b;
     case Op::Div: return a / b;
-    case Op::Pow: return pow(a, b);
+    case Op::Pow:
+        if constexpr (varying_exponent<T>) {
+            return pow(a, b);
+        } else {
+            std::abort();
+        }
     case Op::Neg: return -a;
     case Op::Plus: return +a;
     case Op::Exp: return exp(a);

@@ -5,7 +5,6 @@
 #include <kestrane/sapt-s.h>
 
 #include <cmath>
-#include <type_traits>
 
 #include <kestrane/kit.h>
 #include "engines/numbers.h"
@@ -13,20 +12,6 @@
 namespace x2b {
 
 namespace {
-
-// Exponent of the power function in the dispersion terms, a number of the
-// type without derivative parts: made from the double for double and the
-// forward numbers, from the int for the dual and reverse types. The value
-// is the same either way.
-template <typename T>
-T exponent(int n)
-{
-    if constexpr (std::is_same_v<T, kestrane::internal::dual2> || std::is_same_v<T, kestrane::internal::var>) {
-        return T(n);
-    } else {
-        return T(static_cast<double>(n));
-    }
-}
 
 // The nine intermolecular atom pairs in their three groups, each pair as
 // (first point, second point): O-O, O-C with the oxygen first for both
@@ -65,7 +50,7 @@ T dispersion(const T* p, const T* q, const T& delta, const T& coefficient, int n
     const T r = kit::distance(p, q);
     const T arg = delta * r;
     const T f = kit::tang_toennies_t<T>(n, arg);
-    return coefficient * f / pow(r, exponent<T>(n));
+    return coefficient * f / pow(r, static_cast<double>(n));
 }
 
 } // namespace

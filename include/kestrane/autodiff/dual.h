@@ -9,12 +9,13 @@
 #include <cmath>
 
 #include "common.h"
+#include "rules.h"
 
 namespace autodiff {
 namespace detail {
 
 template <typename T, typename G>
-struct AUTODIFF_VISIBLE Dual {
+struct AUTODIFF_VISIBLE Dual : NumberOperators<Dual<T, G>> {
     T val{};
     G grad{};
 
@@ -27,20 +28,6 @@ struct AUTODIFF_VISIBLE Dual {
     }
 
     Dual(const T& v, const G& g) noexcept : val(v), grad(g) {}
-
-    Dual& operator+=(const Dual& b) noexcept { return *this = *this + b; }
-    Dual& operator-=(const Dual& b) noexcept { return *this = *this - b; }
-    Dual& operator*=(const Dual& b) noexcept { return *this = *this * b; }
-    Dual& operator/=(const Dual& b) noexcept { return *this = *this / b; }
-
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Dual& operator+=(U b) noexcept { return *this = *this + b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Dual& operator-=(U b) noexcept { return *this = *this - b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Dual& operator*=(U b) noexcept { return *this = *this * b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Dual& operator/=(U b) noexcept { return *this = *this / b; }
 };
 
 // The innermost value.
@@ -66,7 +53,7 @@ inline bool is_constant(const Dual<T, G>& x) noexcept
     return is_constant(x.val) && all_zero(x.grad);
 }
 
-// ---- arithmetic ------------------------------------------------------------
+// ---- arithmetic: the rules of rules.h at every level of nesting -----------
 
 template <typename T, typename G>
 inline Dual<T, G> operator+(const Dual<T, G>& a) noexcept
@@ -77,141 +64,54 @@ inline Dual<T, G> operator+(const Dual<T, G>& a) noexcept
 template <typename T, typename G>
 inline Dual<T, G> operator-(const Dual<T, G>& a) noexcept
 {
-    return {-a.val, -a.grad};
+    return dual_rule::apply(dual_rule::Neg{}, a);
 }
 
+#define AUTODIFF_DUAL_OPERATORS(OP, RULE, RULE_WITH_CONSTANT, CONSTANT_WITH_RULE)          \
+    template <typename T, typename G>                                                      \
+    inline Dual<T, G> operator OP(const Dual<T, G>& a, const Dual<T, G>& b) noexcept       \
+    {                                                                                      \
+        return dual_rule::apply(dual_rule::RULE{}, a, b);                                  \
+    }                                                                                      \
+    template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>               \
+    inline Dual<T, G> operator OP(const Dual<T, G>& a, U b) noexcept                       \
+    {                                                                                      \
+        return dual_rule::apply(dual_rule::RULE_WITH_CONSTANT{static_cast<double>(b)}, a); \
+    }                                                                                      \
+    template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>               \
+    inline Dual<T, G> operator OP(U a, const Dual<T, G>& b) noexcept                       \
+    {                                                                                      \
+        return dual_rule::apply(dual_rule::CONSTANT_WITH_RULE{static_cast<double>(a)}, b); \
+    }
+
+AUTODIFF_ARITHMETIC_OPERATORS(AUTODIFF_DUAL_OPERATORS)
+
+#undef AUTODIFF_DUAL_OPERATORS
+
+// ---- elementary functions: libm once, at the innermost value ---------------
+
+#define AUTODIFF_DUAL_FUNCTION(NAME, RULE)                       \
+    template <typename T, typename G>                            \
+    inline Dual<T, G> NAME(const Dual<T, G>& a) noexcept         \
+    {                                                            \
+        return dual_rule::apply(dual_rule::RULE::at(val(a)), a); \
+    }
+
+AUTODIFF_ELEMENTARY_FUNCTIONS(AUTODIFF_DUAL_FUNCTION)
+
+#undef AUTODIFF_DUAL_FUNCTION
+
+// Levels of nesting: the powers a constant-exponent power needs.
+template <typename T>
+constexpr int nesting = 0;
 template <typename T, typename G>
-inline Dual<T, G> operator+(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
-{
-    return {a.val + b.val, a.grad + b.grad};
-}
+constexpr int nesting<Dual<T, G>> = 1 + nesting<T>;
 
-template <typename T, typename G>
-inline Dual<T, G> operator-(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
-{
-    return {a.val - b.val, a.grad - b.grad};
-}
-
-template <typename T, typename G>
-inline Dual<T, G> operator*(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
-{
-    return {a.val * b.val, a.grad * b.val + a.val * b.grad};
-}
-
-// q = a/b, q' = (a' - q b')/b.
-template <typename T, typename G>
-inline Dual<T, G> operator/(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
-{
-    const T q = a.val / b.val;
-    return {q, (a.grad - q * b.grad) / b.val};
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator+(const Dual<T, G>& a, U b) noexcept
-{
-    return {a.val + static_cast<double>(b), a.grad};
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator+(U a, const Dual<T, G>& b) noexcept
-{
-    return {static_cast<double>(a) + b.val, b.grad};
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator-(const Dual<T, G>& a, U b) noexcept
-{
-    return {a.val - static_cast<double>(b), a.grad};
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator-(U a, const Dual<T, G>& b) noexcept
-{
-    return {static_cast<double>(a) - b.val, -b.grad};
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator*(const Dual<T, G>& a, U b) noexcept
-{
-    const double c = static_cast<double>(b);
-    return {a.val * c, a.grad * c};
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator*(U a, const Dual<T, G>& b) noexcept
-{
-    const double c = static_cast<double>(a);
-    return {c * b.val, c * b.grad};
-}
-
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator/(const Dual<T, G>& a, U b) noexcept
-{
-    const double c = static_cast<double>(b);
-    return {a.val / c, a.grad / c};
-}
-
-// q = c/b, q' = -q b'/b.
-template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
-inline Dual<T, G> operator/(U a, const Dual<T, G>& b) noexcept
-{
-    const T q = static_cast<double>(a) / b.val;
-    return {q, -(q * b.grad) / b.val};
-}
-
-// ---- elementary functions --------------------------------------------------
-
-template <typename T, typename G>
-inline Dual<T, G> exp(const Dual<T, G>& a) noexcept
-{
-    using std::exp;
-    const T e = exp(a.val);
-    return {e, a.grad * e};
-}
-
-template <typename T, typename G>
-inline Dual<T, G> log(const Dual<T, G>& a) noexcept
-{
-    using std::log;
-    return {log(a.val), a.grad / a.val};
-}
-
-// Divides by the root: at zero the derivative parts are not finite.
-template <typename T, typename G>
-inline Dual<T, G> sqrt(const Dual<T, G>& a) noexcept
-{
-    using std::sqrt;
-    const T s = sqrt(a.val);
-    return {s, a.grad / (2.0 * s)};
-}
-
-template <typename T, typename G>
-inline Dual<T, G> sin(const Dual<T, G>& a) noexcept
-{
-    using std::cos;
-    using std::sin;
-    return {sin(a.val), a.grad * cos(a.val)};
-}
-
-template <typename T, typename G>
-inline Dual<T, G> cos(const Dual<T, G>& a) noexcept
-{
-    using std::cos;
-    using std::sin;
-    return {cos(a.val), -(a.grad * sin(a.val))};
-}
-
-// Constant exponent: (a^e)' = e a^(e-1) a'. x^0 is the constant 1.
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
 inline Dual<T, G> pow(const Dual<T, G>& a, U exponent) noexcept
 {
-    using std::pow;
-    const double e = static_cast<double>(exponent);
-    const T p = pow(a.val, e);
-    if (e == 0.0) {
-        return {p, G(0.0)};
-    }
-    return {p, a.grad * (e * pow(a.val, e - 1.0))};
+    using Rule = dual_rule::PowConstant<nesting<Dual<T, G>> + 1>;
+    return dual_rule::apply(Rule::at(val(a), static_cast<double>(exponent)), a);
 }
 
 // a^b. An exponent without derivative parts takes the constant-exponent
@@ -225,8 +125,7 @@ inline Dual<T, G> pow(const Dual<T, G>& a, const Dual<T, G>& b) noexcept
         return pow(a, val(b));
     }
     const T p = pow(a.val, b.val);
-    return {p, a.grad * (b.val * pow(a.val, b.val - 1.0)) +
-                   b.grad * (log(a.val) * p)};
+    return {p, dual_rule::power(a, b, p, pow(a.val, b.val - 1.0), log(a.val))};
 }
 
 template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>
@@ -234,34 +133,6 @@ inline Dual<T, G> pow(U a, const Dual<T, G>& b) noexcept
 {
     return pow(Dual<T, G>(a), b);
 }
-
-// ---- comparisons: innermost values only ------------------------------------
-
-#define AUTODIFF_DUAL_COMPARISON(OP)                                          \
-    template <typename T, typename G>                                         \
-    inline bool operator OP(const Dual<T, G>& a, const Dual<T, G>& b) noexcept \
-    {                                                                         \
-        return val(a) OP val(b);                                              \
-    }                                                                         \
-    template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>  \
-    inline bool operator OP(const Dual<T, G>& a, U b) noexcept                \
-    {                                                                         \
-        return val(a) OP b;                                                   \
-    }                                                                         \
-    template <typename T, typename G, typename U, EnableIfArithmetic<U> = 0>  \
-    inline bool operator OP(U a, const Dual<T, G>& b) noexcept                \
-    {                                                                         \
-        return a OP val(b);                                                   \
-    }
-
-AUTODIFF_DUAL_COMPARISON(==)
-AUTODIFF_DUAL_COMPARISON(!=)
-AUTODIFF_DUAL_COMPARISON(<)
-AUTODIFF_DUAL_COMPARISON(>)
-AUTODIFF_DUAL_COMPARISON(<=)
-AUTODIFF_DUAL_COMPARISON(>=)
-
-#undef AUTODIFF_DUAL_COMPARISON
 
 } // namespace detail
 } // namespace autodiff

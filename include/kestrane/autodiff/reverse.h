@@ -134,7 +134,7 @@ private:
 };
 
 template <typename T>
-class AUTODIFF_VISIBLE Variable {
+class AUTODIFF_VISIBLE Variable : public autodiff::detail::NumberOperators<Variable<T>> {
 public:
     // A new independent leaf of value 0.
     Variable() : Variable(T(0)) {}
@@ -162,20 +162,6 @@ public:
 
     T value() const noexcept { return expr->value; }
     explicit operator T() const noexcept { return value(); }
-
-    Variable& operator+=(const Variable& b) { return *this = *this + b; }
-    Variable& operator-=(const Variable& b) { return *this = *this - b; }
-    Variable& operator*=(const Variable& b) { return *this = *this * b; }
-    Variable& operator/=(const Variable& b) { return *this = *this / b; }
-
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Variable& operator+=(U b) { return *this = *this + b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Variable& operator-=(U b) { return *this = *this - b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Variable& operator*=(U b) { return *this = *this * b; }
-    template <typename U, EnableIfArithmetic<U> = 0>
-    Variable& operator/=(U b) { return *this = *this / b; }
 
     ExprPtr<T> expr;
 };
@@ -339,34 +325,6 @@ std::decay_t<B> pow(U a, B&& b)
 {
     return pow(std::decay_t<B>(a), std::forward<B>(b));
 }
-
-// ---- comparisons: current values, never handles ---------------------------
-
-#define AUTODIFF_VARIABLE_COMPARISON(OP)                                        \
-    template <typename T>                                                       \
-    inline bool operator OP(const Variable<T>& a, const Variable<T>& b) noexcept \
-    {                                                                           \
-        return a.value() OP b.value();                                          \
-    }                                                                           \
-    template <typename T, typename U, EnableIfArithmetic<U> = 0>                \
-    inline bool operator OP(const Variable<T>& a, U b) noexcept                 \
-    {                                                                           \
-        return a.value() OP b;                                                  \
-    }                                                                           \
-    template <typename T, typename U, EnableIfArithmetic<U> = 0>                \
-    inline bool operator OP(U a, const Variable<T>& b) noexcept                 \
-    {                                                                           \
-        return a OP b.value();                                                  \
-    }
-
-AUTODIFF_VARIABLE_COMPARISON(==)
-AUTODIFF_VARIABLE_COMPARISON(!=)
-AUTODIFF_VARIABLE_COMPARISON(<)
-AUTODIFF_VARIABLE_COMPARISON(>)
-AUTODIFF_VARIABLE_COMPARISON(<=)
-AUTODIFF_VARIABLE_COMPARISON(>=)
-
-#undef AUTODIFF_VARIABLE_COMPARISON
 
 } // namespace detail
 } // namespace reverse

@@ -1,9 +1,12 @@
-// The lane kernels of MultiDual (see multi-dual.h). Each second-order lane
-// of the pair (i, j) is written as the nested dual computes it, term for
-// term and in the same association; the pair lanes are computed row by row,
-// so g[i] is one value per row and g[j] runs along with the pairs.
+// The lane kernels of MultiDual (see multi-dual.h): each lane computes
+// what the nested dual computes for it, by the same rule (rules.h), so with
+// the same operations in the same association. The pair lanes are computed
+// row by row, so g[i] is one value per row and g[j] runs along with the
+// pairs.
 #define KIT_DUAL_LANES_DEFINED_HERE
 #include "multi-dual.h"
+
+#include <kestrane/autodiff/dual.h>
 
 #include "lane-clones.h"
 
@@ -41,248 +44,99 @@ template <int N, typename Row, int I = 0, typename... Args>
     }
 }
 
-template <int N>
-KIT_LANE_CLONES void copy(In a, Out c) noexcept
-{
-    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k];
-}
+// A pair lane (i, j) is the mixed part of the nested dual whose outer
+// first-order part is lane i and inner one lane j; its value part is the
+// inner dual {value, lane j}.
+using Inner = autodiff::detail::Dual<double, double>;
+using Nested = autodiff::detail::Dual<Inner, Inner>;
 
-template <int N>
-KIT_LANE_CLONES void zero(Out c) noexcept
-{
-    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = 0.0;
-}
-
-template <int N>
-KIT_LANE_CLONES void add(In a, In b, Out c) noexcept
-{
-    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k] + b[k];
-}
-
-template <int N>
-KIT_LANE_CLONES void sub(In a, In b, Out c) noexcept
-{
-    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k] - b[k];
-}
-
-template <int N>
-KIT_LANE_CLONES void neg(In a, Out c) noexcept
-{
-    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = -a[k];
-}
-
-template <int N>
-KIT_LANE_CLONES void scale(In a, double s, Out c) noexcept
-{
-    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k] * s;
-}
-
-template <int N>
-KIT_LANE_CLONES void scale_left(double s, In a, Out c) noexcept
-{
-    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = s * a[k];
-}
-
-template <int N>
-KIT_LANE_CLONES void divide(In a, double s, Out c) noexcept
-{
-    for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = a[k] / s;
-}
-
-// {A*A', B*A' + A*B'}:
-//   g = a.g*b.v + a.v*b.g
-//   h = (a.h*b.v + a.gi*b.gj) + (a.gj*b.gi + a.v*b.h)
-struct MulRow {
+// Row I of the pairs (I, j), j >= I: the rule on the nested dual of each
+// pair, whose value part C = {cv, c.g[j]} the first-order lanes have
+// written. Of the rule's result {c.g[I], c.h[Ij]} the row keeps the second;
+// the first, lane I again, is shared with the unrolled first-order lanes
+// (it holds the quotient of a division, for one).
+template <typename Rule>
+struct UnaryRow {
     template <int N, int I>
-    [[gnu::always_inline]] static void row(double av, In a, double bv, In b, Out c)
+    [[gnu::always_inline]] static void row(Rule rule, double av, In a, double cv, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double agi = a[I];
+        for (int j = I; j < N; ++j) {
+            const Nested x(Inner(av, a[j]), Inner(agi, a[p + j]));
+            c[p + j] = dual_rule::grad(rule, x, Inner(cv, c[j])).grad;
+        }
+    }
+};
+
+// A factored rule: its factor at the pair's value part, {f0, f[j]}, is the
+// same for every row, computed once.
+template <typename Rule>
+struct FactoredRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(Rule rule, In a, double f0, In f, Out c)
+    {
+        constexpr int p = pair_lane<N>(I);
+        const double agi = a[I];
+        for (int j = I; j < N; ++j) {
+            c[p + j] = rule.combine(Inner(agi, a[p + j]), Inner(f0, f[j])).grad;
+        }
+    }
+};
+
+template <typename Rule>
+struct BinaryRow {
+    template <int N, int I>
+    [[gnu::always_inline]] static void row(Rule rule, double av, In a, double bv, In b, double cv, Out c)
     {
         constexpr int p = pair_lane<N>(I);
         const double agi = a[I];
         const double bgi = b[I];
         for (int j = I; j < N; ++j) {
-            c[p + j] = (a[p + j] * bv + agi * b[j]) + (a[j] * bgi + av * b[p + j]);
+            const Nested x(Inner(av, a[j]), Inner(agi, a[p + j]));
+            const Nested y(Inner(bv, b[j]), Inner(bgi, b[p + j]));
+            c[p + j] = rule.grad(x, y, Inner(cv, c[j])).grad;
         }
     }
 };
 
-template <int N>
-KIT_LANE_CLONES void mul(double av, In a, double bv, In b, Out c) noexcept
+// A linear rule reads no value part and acts on each part alone: its pair
+// lanes are its first-order rule on the pair lanes, one loop over all. Any
+// other rule of one operand has its first-order lanes written by a loop
+// unrolled in full (N is at most 18), so that the compiler shares each with
+// the first part of its row's results (it shares values between
+// straight-line code only): a square root or logarithm divides once a row
+// less. The rules of two operands keep one vectorised loop: the product, the
+// hot path of the two-body sums, is faster so, and the quotient no slower.
+template <int N, typename Rule>
+KIT_LANE_CLONES void unary_lanes(Rule rule, double av, In a, double cv, Out c) noexcept
 {
-    for (int k = 0; k < N; ++k) c[k] = a[k] * bv + av * b[k];
-    each_row<N, MulRow>(av, a, bv, b, c);
+    using dual_rule::Form;
+    if constexpr (Rule::form == Form::linear) {
+        for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = dual_rule::grad(rule, Inner(av, a[k]), cv);
+    } else {
+#pragma GCC unroll 32
+        for (int k = 0; k < N; ++k) c[k] = dual_rule::grad(rule, Inner(av, a[k]), cv);
+        if constexpr (Rule::form == Form::factored) {
+            const double f0 = rule.factor(av, cv);
+            double f[N];
+            for (int j = 0; j < N; ++j) f[j] = rule.factor(Inner(av, a[j]), Inner(cv, c[j])).grad;
+            each_row<N, FactoredRow<Rule>>(rule, a, f0, static_cast<const double*>(f), c);
+        } else {
+            each_row<N, UnaryRow<Rule>>(rule, av, a, cv, c);
+        }
+    }
 }
 
-// Q = A/A', then (B - Q*B')/A'; with q = a.v/b.v:
-//   g = (a.g - q*b.g)/b.v
-//   h = ((a.h - (c.gj*b.gi + q*b.h)) - c.gi*b.gj)/b.v
-struct DivRow {
-    template <int N, int I>
-    [[gnu::always_inline]] static void row(double q, In a, double bv, In b, Out c)
-    {
-        constexpr int p = pair_lane<N>(I);
-        const double cgi = c[I];
-        const double bgi = b[I];
-        for (int j = I; j < N; ++j) {
-            c[p + j] = ((a[p + j] - (c[j] * bgi + q * b[p + j])) - cgi * b[j]) / bv;
-        }
-    }
-};
-
-template <int N>
-KIT_LANE_CLONES void div(double q, In a, double bv, In b, Out c) noexcept
+template <int N, typename Rule>
+KIT_LANE_CLONES void binary_lanes(Rule rule, double av, In a, double bv, In b, double cv, Out c) noexcept
 {
-    for (int k = 0; k < N; ++k) c[k] = (a[k] - q * b[k]) / bv;
-    each_row<N, DivRow>(q, a, bv, b, c);
-}
-
-// A constant over B, with q = const/b.v:
-//   g = -(q*b.g)/b.v
-//   h = (-(c.gj*b.gi + q*b.h) - c.gi*b.gj)/b.v
-struct ReciprocalRow {
-    template <int N, int I>
-    [[gnu::always_inline]] static void row(double q, double bv, In b, Out c)
-    {
-        constexpr int p = pair_lane<N>(I);
-        const double cgi = c[I];
-        const double bgi = b[I];
-        for (int j = I; j < N; ++j) {
-            c[p + j] = (-(c[j] * bgi + q * b[p + j]) - cgi * b[j]) / bv;
-        }
+    if constexpr (Rule::form == dual_rule::Form::linear) {
+        for (int k = 0; k < DualLanes<N>::size; ++k) c[k] = rule.grad(Inner(av, a[k]), Inner(bv, b[k]), cv);
+    } else {
+        for (int k = 0; k < N; ++k) c[k] = rule.grad(Inner(av, a[k]), Inner(bv, b[k]), cv);
+        each_row<N, BinaryRow<Rule>>(rule, av, a, bv, b, cv, c);
     }
-};
-
-template <int N>
-KIT_LANE_CLONES void reciprocal(double q, double bv, In b, Out c) noexcept
-{
-    for (int k = 0; k < N; ++k) c[k] = -(q * b[k]) / bv;
-    each_row<N, ReciprocalRow>(q, bv, b, c);
-}
-
-// {E, B*E} with E = {f1, a.gj*f1}, f1 = e^a:
-//   g = a.g*f1,  h = a.h*f1 + a.gi*c.gj
-struct ExpRow {
-    template <int N, int I>
-    [[gnu::always_inline]] static void row(In a, double f1, Out c)
-    {
-        constexpr int p = pair_lane<N>(I);
-        const double agi = a[I];
-        for (int j = I; j < N; ++j) {
-            c[p + j] = a[p + j] * f1 + agi * c[j];
-        }
-    }
-};
-
-template <int N>
-KIT_LANE_CLONES void exp(In a, double f1, Out c) noexcept
-{
-    for (int k = 0; k < N; ++k) c[k] = a[k] * f1;
-    each_row<N, ExpRow>(a, f1, c);
-}
-
-// {log A, B/A}: g = a.g/a.v,  h = (a.h - c.gi*a.gj)/a.v
-struct LogRow {
-    template <int N, int I>
-    [[gnu::always_inline]] static void row(double av, In a, Out c)
-    {
-        constexpr int p = pair_lane<N>(I);
-        const double cgi = c[I];
-        for (int j = I; j < N; ++j) {
-            c[p + j] = (a[p + j] - cgi * a[j]) / av;
-        }
-    }
-};
-
-template <int N>
-KIT_LANE_CLONES void log(double av, In a, Out c) noexcept
-{
-    for (int k = 0; k < N; ++k) c[k] = a[k] / av;
-    each_row<N, LogRow>(av, a, c);
-}
-
-// {S, B/(2.0*S)} with s2 = 2.0*sqrt(a.v):
-//   g = a.g/s2,  h = (a.h - c.gi*(2.0*c.gj))/s2
-struct SqrtRow {
-    template <int N, int I>
-    [[gnu::always_inline]] static void row(In a, double s2, Out c)
-    {
-        constexpr int p = pair_lane<N>(I);
-        const double cgi = c[I];
-        for (int j = I; j < N; ++j) {
-            c[p + j] = (a[p + j] - cgi * (2.0 * c[j])) / s2;
-        }
-    }
-};
-
-template <int N>
-KIT_LANE_CLONES void sqrt(In a, double s2, Out c) noexcept
-{
-    for (int k = 0; k < N; ++k) c[k] = a[k] / s2;
-    each_row<N, SqrtRow>(a, s2, c);
-}
-
-// {sin A, B*cos A}: g = a.g*cos,  h = a.h*cos + a.gi*(-(a.gj*sin))
-struct SinRow {
-    template <int N, int I>
-    [[gnu::always_inline]] static void row(In a, double sn, double cs, Out c)
-    {
-        constexpr int p = pair_lane<N>(I);
-        const double agi = a[I];
-        for (int j = I; j < N; ++j) {
-            c[p + j] = a[p + j] * cs + agi * (-(a[j] * sn));
-        }
-    }
-};
-
-template <int N>
-KIT_LANE_CLONES void sin(In a, double sn, double cs, Out c) noexcept
-{
-    for (int k = 0; k < N; ++k) c[k] = a[k] * cs;
-    each_row<N, SinRow>(a, sn, cs, c);
-}
-
-// {cos A, -(B*sin A)}: g = -(a.g*sin),  h = -(a.h*sin + a.gi*(a.gj*cos))
-struct CosRow {
-    template <int N, int I>
-    [[gnu::always_inline]] static void row(In a, double sn, double cs, Out c)
-    {
-        constexpr int p = pair_lane<N>(I);
-        const double agi = a[I];
-        for (int j = I; j < N; ++j) {
-            c[p + j] = -(a[p + j] * sn + agi * (a[j] * cs));
-        }
-    }
-};
-
-template <int N>
-KIT_LANE_CLONES void cos(In a, double sn, double cs, Out c) noexcept
-{
-    for (int k = 0; k < N; ++k) c[k] = -(a[k] * sn);
-    each_row<N, CosRow>(a, sn, cs, c);
-}
-
-// Constant exponent e != 0: B*(e*pow(A, e-1)), with f1 = e*a^(e-1) and the
-// inner part of e*pow(A, e-1) along j: w_j = e*(a.gj*f2), f2 = (e-1)*a^(e-2),
-// or e*0.0 when e-1 is 0 (pow(A, 0) carries no derivative):
-//   g = a.g*f1,  h = a.h*f1 + a.gi*w_j
-struct PowRow {
-    template <int N, int I>
-    [[gnu::always_inline]] static void row(In a, double f1, In w, Out c)
-    {
-        constexpr int p = pair_lane<N>(I);
-        const double agi = a[I];
-        for (int j = I; j < N; ++j) {
-            c[p + j] = a[p + j] * f1 + agi * w[j];
-        }
-    }
-};
-
-template <int N>
-KIT_LANE_CLONES void pow(In a, double f1, double e, double f2, bool linear, Out c) noexcept
-{
-    for (int k = 0; k < N; ++k) c[k] = a[k] * f1;
-    double w[N];
-    for (int k = 0; k < N; ++k) w[k] = e * (linear ? 0.0 : a[k] * f2);
-    each_row<N, PowRow>(a, f1, static_cast<const double*>(w), c);
 }
 
 } // namespace
@@ -290,37 +144,25 @@ KIT_LANE_CLONES void pow(In a, double f1, double e, double f2, bool linear, Out 
 
 // Each member calls its kernel: the kernels, with their vector-width clones
 // and resolvers, keep internal linkage.
-#define KIT_DUAL_LANES_MEMBER(NAME, PARAMETERS, ARGUMENTS) \
-    template <int N>                                       \
-    void DualLanes<N>::NAME PARAMETERS noexcept            \
-    {                                                      \
-        kernels::NAME<N> ARGUMENTS;                        \
-    }
+template <int N>
+template <typename Rule>
+void DualLanes<N>::unary(Rule rule, double av, In a, double cv, Out c) noexcept
+{
+    kernels::unary_lanes<N>(rule, av, a, cv, c);
+}
 
-KIT_DUAL_LANES_MEMBER(copy, (In a, Out c), (a, c))
-KIT_DUAL_LANES_MEMBER(zero, (Out c), (c))
-KIT_DUAL_LANES_MEMBER(add, (In a, In b, Out c), (a, b, c))
-KIT_DUAL_LANES_MEMBER(sub, (In a, In b, Out c), (a, b, c))
-KIT_DUAL_LANES_MEMBER(neg, (In a, Out c), (a, c))
-KIT_DUAL_LANES_MEMBER(scale, (In a, double s, Out c), (a, s, c))
-KIT_DUAL_LANES_MEMBER(scale_left, (double s, In a, Out c), (s, a, c))
-KIT_DUAL_LANES_MEMBER(divide, (In a, double s, Out c), (a, s, c))
-KIT_DUAL_LANES_MEMBER(mul, (double av, In a, double bv, In b, Out c), (av, a, bv, b, c))
-KIT_DUAL_LANES_MEMBER(div, (double q, In a, double bv, In b, Out c), (q, a, bv, b, c))
-KIT_DUAL_LANES_MEMBER(reciprocal, (double q, double bv, In b, Out c), (q, bv, b, c))
-KIT_DUAL_LANES_MEMBER(exp, (In a, double f1, Out c), (a, f1, c))
-KIT_DUAL_LANES_MEMBER(log, (double av, In a, Out c), (av, a, c))
-KIT_DUAL_LANES_MEMBER(sqrt, (In a, double s2, Out c), (a, s2, c))
-KIT_DUAL_LANES_MEMBER(sin, (In a, double sn, double cs, Out c), (a, sn, cs, c))
-KIT_DUAL_LANES_MEMBER(cos, (In a, double sn, double cs, Out c), (a, sn, cs, c))
-KIT_DUAL_LANES_MEMBER(pow, (In a, double f1, double e, double f2, bool linear, Out c),
-                      (a, f1, e, f2, linear, c))
+template <int N>
+template <typename Rule>
+void DualLanes<N>::binary(Rule rule, double av, In a, double bv, In b, double cv, Out c) noexcept
+{
+    kernels::binary_lanes<N>(rule, av, a, bv, b, cv, c);
+}
 
-#undef KIT_DUAL_LANES_MEMBER
-
-template struct DualLanes<1>;
-template struct DualLanes<9>;
-template struct DualLanes<18>;
+#define KIT_DUAL_LANES_DEFINE_UNARY(RULE) KIT_DUAL_LANES_EACH_N(KIT_DUAL_LANES_UNARY, RULE)
+#define KIT_DUAL_LANES_DEFINE_BINARY(RULE) KIT_DUAL_LANES_EACH_N(KIT_DUAL_LANES_BINARY, RULE)
+KIT_DUAL_LANE_RULES(KIT_DUAL_LANES_DEFINE_UNARY, KIT_DUAL_LANES_DEFINE_BINARY)
+#undef KIT_DUAL_LANES_DEFINE_UNARY
+#undef KIT_DUAL_LANES_DEFINE_BINARY
 
 } // namespace detail
 } // namespace kestrane::internal

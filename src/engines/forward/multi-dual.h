@@ -21,21 +21,26 @@
 #include <vector>
 
 #include <kestrane/autodiff/common.h>
+#include <kestrane/autodiff/rules.h>
 
 namespace kestrane::internal {
 
 template <int N>
 class LanePool;
 
+namespace dual_rule = autodiff::detail::dual_rule;
+
 namespace detail {
 
 // The pairs i <= j, row by row: pair (i, j) at row_start(i) + (j - i).
 constexpr int row_start(int n, int i) { return i * n - i * (i - 1) / 2; }
 
-// Lane kernels on the layout {g[N], h[pairs]}: the nested dual's formulas
-// for the pair (i, j) with the outer first-order part g[i] and the inner one
-// g[j]; values are passed apart. Defined in multi-dual.cpp, for N = 1 (the
-// lanes of a number without a block), 9 and 18. No operand overlaps c.
+// Lane kernels on the layout {g[N], h[pairs]}: a dual_rule (rules.h) with
+// double parts in the first-order lanes and with the nested dual's inner
+// parts in the pair lanes, the pair (i, j) with outer first-order part g[i]
+// and inner one g[j]; values are passed apart. Defined in multi-dual.cpp,
+// for N = 1 (the lanes of a number without a block), 9 and 18, and the
+// rules of KIT_DUAL_LANE_RULES. No operand overlaps c.
 template <int N>
 struct DualLanes {
     static constexpr int pairs = N * (N + 1) / 2;
@@ -43,37 +48,47 @@ struct DualLanes {
     using In = const double* __restrict;
     using Out = double* __restrict;
 
-    static void copy(In a, Out c) noexcept;
-    static void zero(Out c) noexcept;
-    static void add(In a, In b, Out c) noexcept;
-    static void sub(In a, In b, Out c) noexcept;
-    static void neg(In a, Out c) noexcept;
-    static void scale(In a, double s, Out c) noexcept;
-    static void scale_left(double s, In a, Out c) noexcept;
-    static void divide(In a, double s, Out c) noexcept;
-    static void mul(double av, In a, double bv, In b, Out c) noexcept;
-    static void div(double q, In a, double bv, In b, Out c) noexcept;
-    static void reciprocal(double q, double bv, In b, Out c) noexcept;
-    static void exp(In a, double f1, Out c) noexcept;
-    static void log(double av, In a, Out c) noexcept;
-    static void sqrt(In a, double s2, Out c) noexcept;
-    static void sin(In a, double sn, double cs, Out c) noexcept;
-    static void cos(In a, double sn, double cs, Out c) noexcept;
-    static void pow(In a, double f1, double e, double f2, bool linear, Out c) noexcept;
+    // c = op(a), of value cv.
+    template <typename Rule>
+    static void unary(Rule rule, double av, In a, double cv, Out c) noexcept;
+    // c = op(a, b), of value cv.
+    template <typename Rule>
+    static void binary(Rule rule, double av, In a, double bv, In b, double cv, Out c) noexcept;
 };
+
+// The rules the lanes are built for: UNARY(rule) for each of one operand,
+// BINARY(rule) for each of two.
+#define KIT_DUAL_LANE_RULES(UNARY, BINARY)                                                 \
+    UNARY(Neg) UNARY(AddConstant) UNARY(ConstantAdd) UNARY(SubConstant) UNARY(ConstantSub) \
+    UNARY(MulConstant) UNARY(ConstantMul) UNARY(DivConstant) UNARY(ConstantDiv) UNARY(Exp) \
+    UNARY(Log) UNARY(Sqrt) UNARY(Sin) UNARY(Cos) UNARY(PowConstant<3>)                     \
+    BINARY(Add) BINARY(Sub) BINARY(Mul) BINARY(Div)
+
+// The kernels of one rule for every N, as explicit instantiations.
+#define KIT_DUAL_LANES_UNARY(N, RULE)                   \
+    template void DualLanes<N>::unary<dual_rule::RULE>( \
+        dual_rule::RULE, double, DualLanes<N>::In, double, DualLanes<N>::Out) noexcept;
+#define KIT_DUAL_LANES_BINARY(N, RULE)                                            \
+    template void DualLanes<N>::binary<dual_rule::RULE>(dual_rule::RULE, double,  \
+                                                        DualLanes<N>::In, double, \
+                                                        DualLanes<N>::In, double, \
+                                                        DualLanes<N>::Out) noexcept;
+#define KIT_DUAL_LANES_EACH_N(INSTANCE, RULE) INSTANCE(1, RULE) INSTANCE(9, RULE) INSTANCE(18, RULE)
 
 // Not where they are defined: seen before the definitions, these would make
 // the compiler drop their vector-width clones.
 #ifndef KIT_DUAL_LANES_DEFINED_HERE
-extern template struct DualLanes<1>;
-extern template struct DualLanes<9>;
-extern template struct DualLanes<18>;
+#define KIT_DUAL_LANES_EXTERN_UNARY(RULE) KIT_DUAL_LANES_EACH_N(extern KIT_DUAL_LANES_UNARY, RULE)
+#define KIT_DUAL_LANES_EXTERN_BINARY(RULE) KIT_DUAL_LANES_EACH_N(extern KIT_DUAL_LANES_BINARY, RULE)
+KIT_DUAL_LANE_RULES(KIT_DUAL_LANES_EXTERN_UNARY, KIT_DUAL_LANES_EXTERN_BINARY)
+#undef KIT_DUAL_LANES_EXTERN_UNARY
+#undef KIT_DUAL_LANES_EXTERN_BINARY
 #endif
 
 } // namespace detail
 
 template <int N>
-class MultiDual {
+class MultiDual : public autodiff::detail::NumberOperators<MultiDual<N>> {
 public:
     using Lanes = detail::DualLanes<N>;
     static constexpr int pairs = Lanes::pairs;
@@ -156,20 +171,6 @@ public:
     const double* lanes() const noexcept { return block_ ? block_->lanes : nullptr; }
     LanePool<N>* pool() const noexcept { return block_ ? block_->pool : nullptr; }
 
-    MultiDual& operator+=(const MultiDual& b) { return *this = *this + b; }
-    MultiDual& operator-=(const MultiDual& b) { return *this = *this - b; }
-    MultiDual& operator*=(const MultiDual& b) { return *this = *this * b; }
-    MultiDual& operator/=(const MultiDual& b) { return *this = *this / b; }
-
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiDual& operator+=(U b) { return *this = *this + b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiDual& operator-=(U b) { return *this = *this - b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiDual& operator*=(U b) { return *this = *this * b; }
-    template <typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-    MultiDual& operator/=(U b) { return *this = *this / b; }
-
     // A number of value v whose lanes the caller fills: from the pool of
     // one of the operands, or uniform (both operands without lanes). The
     // caller then writes either lanes_for_write() or set_uniform().
@@ -250,13 +251,25 @@ inline double val(const MultiDual<N>& x) noexcept
 
 namespace detail {
 
+// The lanes of a constant: all +0, read in place of a spread copy.
+template <int N>
+inline constexpr double zero_lanes[DualLanes<N>::size] = {};
+
+inline bool is_plus_zero(double x) noexcept
+{
+    return x == 0.0 && !std::signbit(x);
+}
+
 // The lanes of a, or its uniform lanes spread into scratch.
 template <int N>
 inline const double* lanes_of(const MultiDual<N>& a, double* scratch) noexcept
 {
     if (const double* l = a.lanes()) return l;
-    for (int k = 0; k < N; ++k) scratch[k] = a.uniform_first();
-    for (int k = N; k < DualLanes<N>::size; ++k) scratch[k] = a.uniform_second();
+    const double g = a.uniform_first();
+    const double h = a.uniform_second();
+    if (is_plus_zero(g) && is_plus_zero(h)) return zero_lanes<N>;
+    for (int k = 0; k < N; ++k) scratch[k] = g;
+    for (int k = N; k < DualLanes<N>::size; ++k) scratch[k] = h;
     return scratch;
 }
 
@@ -266,44 +279,50 @@ inline LanePool<N>* pool_of(const MultiDual<N>& a, const MultiDual<N>& b) noexce
     return a.pool() ? a.pool() : b.pool();
 }
 
-// Runs a lane kernel: on the blocks when there are any, else on the one lane
-// of each kind that stands for all (the formulas with N = 1, g_i = g_j).
-template <int N, typename Kernel>
-inline MultiDual<N> unary(const MultiDual<N>& a, double v, Kernel kernel)
+} // namespace detail
+
+// A dual_rule (rules.h) on the lanes: on the blocks when there are any, else
+// on the one lane of each kind that stands for all (the kernels with N = 1,
+// g_i = g_j).
+template <int N, typename Rule>
+inline MultiDual<N> apply_rule(const Rule& rule, const MultiDual<N>& a)
 {
-    MultiDual<N> r = MultiDual<N>::result(v, a.pool());
+    const double av = a.value();
+    const double cv = rule.value(av);
+    MultiDual<N> r = MultiDual<N>::result(cv, a.pool());
     if (a.lanes()) {
-        kernel(DualLanes<N>{}, a.lanes(), r.lanes_for_write());
+        detail::DualLanes<N>::unary(rule, av, a.lanes(), cv, r.lanes_for_write());
     } else {
         const double in[2] = {a.uniform_first(), a.uniform_second()};
         double out[2];
-        kernel(DualLanes<1>{}, in, out);
+        detail::DualLanes<1>::unary(rule, av, in, cv, out);
         r.set_uniform(out[0], out[1]);
     }
     return r;
 }
 
-template <int N, typename Kernel>
-inline MultiDual<N> binary(const MultiDual<N>& a, const MultiDual<N>& b, double v, Kernel kernel)
+template <int N, typename Rule>
+inline MultiDual<N> apply_rule(const Rule& rule, const MultiDual<N>& a, const MultiDual<N>& b)
 {
-    LanePool<N>* pool = pool_of(a, b);
-    MultiDual<N> r = MultiDual<N>::result(v, pool);
+    const double av = a.value();
+    const double bv = b.value();
+    const double cv = rule.value(av, bv);
+    LanePool<N>* pool = detail::pool_of(a, b);
+    MultiDual<N> r = MultiDual<N>::result(cv, pool);
     if (pool) {
-        double scratch[DualLanes<N>::size];
-        const double* la = lanes_of(a, scratch);
-        const double* lb = lanes_of(b, scratch);
-        kernel(DualLanes<N>{}, la, lb, r.lanes_for_write());
+        double scratch[detail::DualLanes<N>::size];
+        const double* la = detail::lanes_of(a, scratch);
+        const double* lb = detail::lanes_of(b, scratch);
+        detail::DualLanes<N>::binary(rule, av, la, bv, lb, cv, r.lanes_for_write());
     } else {
         const double in_a[2] = {a.uniform_first(), a.uniform_second()};
         const double in_b[2] = {b.uniform_first(), b.uniform_second()};
         double out[2];
-        kernel(DualLanes<1>{}, in_a, in_b, out);
+        detail::DualLanes<1>::binary(rule, av, in_a, bv, in_b, cv, out);
         r.set_uniform(out[0], out[1]);
     }
     return r;
 }
-
-} // namespace detail
 
 // ---- arithmetic --------------------------------------------------------------
 
@@ -316,196 +335,55 @@ inline MultiDual<N> operator+(const MultiDual<N>& a)
 template <int N>
 inline MultiDual<N> operator-(const MultiDual<N>& a)
 {
-    return detail::unary(a, -a.value(), [](auto L, const double* x, double* c) { L.neg(x, c); });
+    return apply_rule(dual_rule::Neg{}, a);
 }
 
-template <int N>
-inline MultiDual<N> operator+(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    return detail::binary(a, b, a.value() + b.value(),
-                          [](auto L, const double* x, const double* y, double* c) { L.add(x, y, c); });
-}
+#define KIT_MULTI_DUAL_OPERATORS(OP, RULE, RULE_WITH_CONSTANT, CONSTANT_WITH_RULE)   \
+    template <int N>                                                                 \
+    inline MultiDual<N> operator OP(const MultiDual<N>& a, const MultiDual<N>& b)    \
+    {                                                                                \
+        return apply_rule(dual_rule::RULE{}, a, b);                                  \
+    }                                                                                \
+    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>        \
+    inline MultiDual<N> operator OP(const MultiDual<N>& a, U b)                      \
+    {                                                                                \
+        return apply_rule(dual_rule::RULE_WITH_CONSTANT{static_cast<double>(b)}, a); \
+    }                                                                                \
+    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>        \
+    inline MultiDual<N> operator OP(U a, const MultiDual<N>& b)                      \
+    {                                                                                \
+        return apply_rule(dual_rule::CONSTANT_WITH_RULE{static_cast<double>(a)}, b); \
+    }
 
-template <int N>
-inline MultiDual<N> operator-(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    return detail::binary(a, b, a.value() - b.value(),
-                          [](auto L, const double* x, const double* y, double* c) { L.sub(x, y, c); });
-}
+AUTODIFF_ARITHMETIC_OPERATORS(KIT_MULTI_DUAL_OPERATORS)
 
-template <int N>
-inline MultiDual<N> operator*(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    const double av = a.value();
-    const double bv = b.value();
-    return detail::binary(a, b, av * bv, [av, bv](auto L, const double* x, const double* y, double* c) {
-        L.mul(av, x, bv, y, c);
-    });
-}
+#undef KIT_MULTI_DUAL_OPERATORS
 
-template <int N>
-inline MultiDual<N> operator/(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    const double q = a.value() / b.value();
-    const double bv = b.value();
-    return detail::binary(a, b, q, [q, bv](auto L, const double* x, const double* y, double* c) {
-        L.div(q, x, bv, y, c);
-    });
-}
+// ---- elementary functions: libm once, at the value ---------------------------
 
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator+(const MultiDual<N>& a, U b)
-{
-    return detail::unary(a, a.value() + static_cast<double>(b),
-                         [](auto L, const double* x, double* c) { L.copy(x, c); });
-}
+#define KIT_MULTI_DUAL_FUNCTION(NAME, RULE)                   \
+    template <int N>                                          \
+    inline MultiDual<N> NAME(const MultiDual<N>& a)           \
+    {                                                         \
+        return apply_rule(dual_rule::RULE::at(a.value()), a); \
+    }
 
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator+(U a, const MultiDual<N>& b)
-{
-    return detail::unary(b, static_cast<double>(a) + b.value(),
-                         [](auto L, const double* x, double* c) { L.copy(x, c); });
-}
+AUTODIFF_ELEMENTARY_FUNCTIONS(KIT_MULTI_DUAL_FUNCTION)
 
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator-(const MultiDual<N>& a, U b)
-{
-    return detail::unary(a, a.value() - static_cast<double>(b),
-                         [](auto L, const double* x, double* c) { L.copy(x, c); });
-}
+#undef KIT_MULTI_DUAL_FUNCTION
 
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator-(U a, const MultiDual<N>& b)
-{
-    return detail::unary(b, static_cast<double>(a) - b.value(),
-                         [](auto L, const double* x, double* c) { L.neg(x, c); });
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator*(const MultiDual<N>& a, U b)
-{
-    const double s = static_cast<double>(b);
-    return detail::unary(a, a.value() * s, [s](auto L, const double* x, double* c) { L.scale(x, s, c); });
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator*(U a, const MultiDual<N>& b)
-{
-    const double s = static_cast<double>(a);
-    return detail::unary(b, s * b.value(),
-                         [s](auto L, const double* x, double* c) { L.scale_left(s, x, c); });
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator/(const MultiDual<N>& a, U b)
-{
-    const double s = static_cast<double>(b);
-    return detail::unary(a, a.value() / s, [s](auto L, const double* x, double* c) { L.divide(x, s, c); });
-}
-
-template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
-inline MultiDual<N> operator/(U a, const MultiDual<N>& b)
-{
-    const double q = static_cast<double>(a) / b.value();
-    const double bv = b.value();
-    return detail::unary(b, q, [q, bv](auto L, const double* y, double* c) { L.reciprocal(q, bv, y, c); });
-}
-
-// ---- elementary functions ----------------------------------------------------
-
-template <int N>
-inline MultiDual<N> exp(const MultiDual<N>& a)
-{
-    const double e = std::exp(a.value());
-    return detail::unary(a, e, [e](auto L, const double* x, double* c) { L.exp(x, e, c); });
-}
-
-template <int N>
-inline MultiDual<N> log(const MultiDual<N>& a)
-{
-    const double av = a.value();
-    return detail::unary(a, std::log(av), [av](auto L, const double* x, double* c) { L.log(av, x, c); });
-}
-
-template <int N>
-inline MultiDual<N> sqrt(const MultiDual<N>& a)
-{
-    const double s = std::sqrt(a.value());
-    const double s2 = 2.0 * s;
-    return detail::unary(a, s, [s2](auto L, const double* x, double* c) { L.sqrt(x, s2, c); });
-}
-
-template <int N>
-inline MultiDual<N> sin(const MultiDual<N>& a)
-{
-    const double sn = std::sin(a.value());
-    const double cs = std::cos(a.value());
-    return detail::unary(a, sn, [sn, cs](auto L, const double* x, double* c) { L.sin(x, sn, cs, c); });
-}
-
-template <int N>
-inline MultiDual<N> cos(const MultiDual<N>& a)
-{
-    const double sn = std::sin(a.value());
-    const double cs = std::cos(a.value());
-    return detail::unary(a, cs, [sn, cs](auto L, const double* x, double* c) { L.cos(x, sn, cs, c); });
-}
-
-// Constant exponent: x^0 is the constant 1 (every derivative part 0).
+// Constant exponent: the powers of the nested dual's two levels and of the
+// derivative of its inner one.
 template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>
 inline MultiDual<N> pow(const MultiDual<N>& a, U exponent)
 {
-    const double e = static_cast<double>(exponent);
-    const double av = a.value();
-    const double p = std::pow(av, e);
-    if (e == 0.0) {
-        return detail::unary(a, p, [](auto L, const double*, double* c) { L.zero(c); });
-    }
-    const double e1 = e - 1.0;
-    const double f1 = e * std::pow(av, e1);
-    const bool linear = e1 == 0.0;
-    const double f2 = linear ? 0.0 : e1 * std::pow(av, e1 - 1.0);
-    return detail::unary(a, p, [f1, e, f2, linear](auto L, const double* x, double* c) {
-        L.pow(x, f1, e, f2, linear, c);
-    });
+    return apply_rule(dual_rule::PowConstant<3>::at(a.value(), static_cast<double>(exponent)), a);
 }
 
-// An exponent with derivative parts is not supported: the nested dual picks
-// its rule per pair by both first-order parts of the exponent, which no
-// shared first-order lane can mirror. The models raise only to constant
-// exponents; those take the constant-exponent rule, as the nested dual does.
+// Not for an exponent with derivative parts: the nested dual picks its rule
+// per pair by both first-order parts of the exponent, which no shared
+// first-order lane can mirror. Raise to a plain constant instead.
 template <int N>
-inline MultiDual<N> pow(const MultiDual<N>& a, const MultiDual<N>& b)
-{
-    return pow(a, b.value());
-}
-
-// ---- comparisons: values only ------------------------------------------------
-
-#define KIT_MULTI_DUAL_COMPARISON(OP)                                                   \
-    template <int N>                                                                    \
-    inline bool operator OP(const MultiDual<N>& a, const MultiDual<N>& b) noexcept      \
-    {                                                                                   \
-        return a.value() OP b.value();                                                  \
-    }                                                                                   \
-    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>           \
-    inline bool operator OP(const MultiDual<N>& a, U b) noexcept                        \
-    {                                                                                   \
-        return a.value() OP b;                                                          \
-    }                                                                                   \
-    template <int N, typename U, autodiff::detail::EnableIfArithmetic<U> = 0>           \
-    inline bool operator OP(U a, const MultiDual<N>& b) noexcept                        \
-    {                                                                                   \
-        return a OP b.value();                                                          \
-    }
-
-KIT_MULTI_DUAL_COMPARISON(==)
-KIT_MULTI_DUAL_COMPARISON(!=)
-KIT_MULTI_DUAL_COMPARISON(<)
-KIT_MULTI_DUAL_COMPARISON(>)
-KIT_MULTI_DUAL_COMPARISON(<=)
-KIT_MULTI_DUAL_COMPARISON(>=)
-
-#undef KIT_MULTI_DUAL_COMPARISON
+MultiDual<N> pow(const MultiDual<N>& a, const MultiDual<N>& b) = delete;
 
 } // namespace kestrane::internal

@@ -28,7 +28,7 @@ std::unique_ptr<Line[]> workspace(const program::Program& p, std::size_t stride)
     return std::unique_ptr<Line[]>(new Line[(p.slots * stride + 7) / 8]);
 }
 
-// MultiReal: tangents d[0..N-1], value at N.
+// MultiReal: tangents d[0..N-1], value at N; the rules of its type.
 template <int N>
 struct RealSlots {
     static constexpr int value = N;
@@ -36,22 +36,24 @@ struct RealSlots {
     using In = const double* __restrict;
     using Out = double* __restrict;
 
-    static void mul(In a, In b, Out c) noexcept
+    template <typename Rule>
+    static void apply(In a, In b, Out c) noexcept
     {
         const double av = a[N];
         const double bv = b[N];
-        c[N] = av * bv + 0.0;
-        for (int k = 0; k < N; ++k) c[k] = a[k] * bv + av * b[k];
+        const double cv = Rule::value(av, bv);
+        c[N] = cv;
+        for (int k = 0; k < N; ++k) c[k] = Rule::first(av, a[k], bv, b[k], cv);
     }
 
-    static void add(In a, In b, Out c) noexcept
-    {
-        for (int k = 0; k <= N; ++k) c[k] = a[k] + b[k];
-    }
+    static void mul(In a, In b, Out c) noexcept { apply<real_rule::Mul>(a, b, c); }
+    static void add(In a, In b, Out c) noexcept { apply<real_rule::Add>(a, b, c); }
 
+    // c = c + b, the sum as add computes it, written in place: add's rule
+    // is the sum of the parts, value and every tangent alike.
     static void acc(Out c, In b) noexcept
     {
-        for (int k = 0; k <= N; ++k) c[k] = c[k] + b[k];
+        for (int k = 0; k <= N; ++k) c[k] = real_rule::Add::value(c[k], b[k]);
     }
 };
 
@@ -64,24 +66,24 @@ struct DualSlots {
     using In = const double* __restrict;
     using Out = double* __restrict;
 
-    static void mul(In a, In b, Out c) noexcept
+    template <typename Rule>
+    static void apply(In a, In b, Out c) noexcept
     {
         const double av = a[value];
         const double bv = b[value];
-        c[value] = av * bv;
-        Lanes::mul(av, a, bv, b, c);
+        const double cv = Rule::value(av, bv);
+        c[value] = cv;
+        Lanes::binary(Rule{}, av, a, bv, b, cv, c);
     }
 
-    static void add(In a, In b, Out c) noexcept
-    {
-        c[value] = a[value] + b[value];
-        Lanes::add(a, b, c);
-    }
+    static void mul(In a, In b, Out c) noexcept { apply<dual_rule::Mul>(a, b, c); }
+    static void add(In a, In b, Out c) noexcept { apply<dual_rule::Add>(a, b, c); }
 
-    // c = c + b: the sum as add computes it, written in place.
+    // c = c + b, the sum as add computes it, written in place: add is linear,
+    // its rule is the sum of each part.
     static void acc(Out c, In b) noexcept
     {
-        for (int k = 0; k <= value; ++k) c[k] = c[k] + b[k];
+        for (int k = 0; k <= value; ++k) c[k] = dual_rule::Add::value(c[k], b[k]);
     }
 };
 

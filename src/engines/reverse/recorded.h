@@ -92,7 +92,7 @@ private:
 
 } // namespace recording
 
-class recorded {
+class recorded : public autodiff::detail::NumberOperators<recorded> {
 public:
     // A passive zero, as a default-made reverse-mode variable is a fresh
     // leaf of value zero that nothing differentiates.
@@ -109,11 +109,6 @@ public:
     explicit operator double() const noexcept { return value_; }
     // Null for a passive number.
     recording::Node* node() const noexcept { return node_; }
-
-    recorded& operator+=(recorded b);
-    recorded& operator-=(recorded b);
-    recorded& operator*=(recorded b);
-    recorded& operator/=(recorded b);
 
 private:
     double value_;
@@ -167,25 +162,5 @@ recorded pow(recorded a, U c) { return pow_c(a, static_cast<double>(c)); }
 // A constant base becomes a passive operand, as it does for the variable.
 template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0>
 recorded pow(U c, recorded a) { return pow(recorded(c), a); }
-
-inline recorded& recorded::operator+=(recorded b) { return *this = *this + b; }
-inline recorded& recorded::operator-=(recorded b) { return *this = *this - b; }
-inline recorded& recorded::operator*=(recorded b) { return *this = *this * b; }
-inline recorded& recorded::operator/=(recorded b) { return *this = *this / b; }
-
-// Comparisons see values only.
-#define KIT_RECORDED_COMPARISON(OP)                                                       \
-    inline bool operator OP(recorded a, recorded b) noexcept { return a.value() OP b.value(); } \
-    template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0>             \
-    bool operator OP(recorded a, U b) noexcept { return a.value() OP b; }                  \
-    template <typename U, std::enable_if_t<std::is_arithmetic_v<U>, int> = 0>             \
-    bool operator OP(U a, recorded b) noexcept { return a OP b.value(); }
-KIT_RECORDED_COMPARISON(==)
-KIT_RECORDED_COMPARISON(!=)
-KIT_RECORDED_COMPARISON(<)
-KIT_RECORDED_COMPARISON(>)
-KIT_RECORDED_COMPARISON(<=)
-KIT_RECORDED_COMPARISON(>=)
-#undef KIT_RECORDED_COMPARISON
 
 } // namespace kestrane::internal
