@@ -209,6 +209,49 @@ TEST(RecordedNumber, EveryOperationMatchesThePublicVariable)
     }
 }
 
+// The public Hessian takes its variables in any order, any number of times,
+// and ones the result does not depend on, in more than one pass of lanes:
+// each element has the bits of the recorded Hessian's for the same pair.
+// Finite points only: an infinite partial makes NaN of the zero tangent of
+// a variable outside the graph, as IEEE arithmetic has it.
+TEST(ReverseHessian, PublicHessianTakesVariablesInAnyOrderRepeatedOrUnused)
+{
+    // Indices of the nine inputs; -1 is a leaf outside the graph.
+    const std::vector<int> order = {8, 3, 3, -1, 0, 5, 1, 2, 7, 4, 6, 0, 8, -1, 2, 5, 1, 3, 6, 7, 4};
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0.3, 1.5), small(0.0, 0.2);
+    for (int c = 0; c < 4; ++c) {
+        std::array<double, 9> input;
+        for (double& v : input) v = u(rng);
+        input[3] = small(rng);
+        const std::vector<double> expected = recorded_hessian_of(input.data(), false);
+        Eigen::Matrix<var, -1, 1> x(9);
+        for (int i = 0; i < 9; ++i) x[i] = input[i];
+        var y[9];
+        for (int i = 0; i < 9; ++i) y[i] = x[i];
+        const var energy = every_operation(y);
+        Eigen::VectorXd expected_g;
+        autodiff::reverse::detail::hessian(energy, x, expected_g);
+
+        const var outside(0.5);
+        Eigen::Matrix<var, -1, 1> chosen(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) chosen[i] = order[i] < 0 ? outside : x[order[i]];
+        Eigen::VectorXd g;
+        const Eigen::MatrixXd h = autodiff::reverse::detail::hessian(energy, chosen, g);
+        ASSERT_EQ(g.size(), chosen.size());
+        ASSERT_EQ(h.rows(), chosen.size());
+        ASSERT_EQ(h.cols(), chosen.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const double gi = order[i] < 0 ? 0.0 : expected_g[order[i]];
+            EXPECT_EQ(bits(g[i]), bits(gi)) << "case " << c << ", " << i;
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const double hik = order[i] < 0 || order[k] < 0 ? 0.0 : expected[9 * order[i] + order[k]];
+                EXPECT_EQ(bits(h(i, k)), bits(hik)) << "case " << c << " (" << i << ", " << k << ")";
+            }
+        }
+    }
+}
+
 // Two hundred intermediate values, each used by two sums: the second sum's
 // sweep touches them all before any is swept, so that hundreds of adjoints
 // are alive at once.
