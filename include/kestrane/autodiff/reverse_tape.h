@@ -6,7 +6,7 @@
 // bits depend on the order of the sums, so on the tape's order: depth
 // first, post-order, left operand first. A graph's own type tells lay_out
 // how to visit its nodes (see lay_out); the lanes are worked in vectors of
-// Wide doubles, which changes no bit.
+// Wide lanes, which changes no bit.
 #pragma once
 
 #include <cmath>
@@ -38,7 +38,8 @@ struct TapeEntry {
 // and second operand (or constant) b, and operand entries ia and ib (0:
 // passive). Partials of a passive operand are not formed at all. Written in
 // place: a copy would load in one piece what was just stored in parts,
-// which the processor cannot forward (a fifth of the layout, measured).
+// which the processor cannot forward (a fifth of the sweeps' time on p1b,
+// measured).
 template <typename T>
 void local_partials(TapeEntry<T>& out, Op op, const T& v, const T& a, const T& b, std::int32_t ia,
                     std::int32_t ib)
@@ -129,7 +130,8 @@ template <typename Graph, typename Emit>
         std::int32_t a, b;
     };
     // Both stacks grow by hand: GCC does not inline vector::push_back into
-    // a build for AVX2, and the call cost a sixth of the layout, measured.
+    // a build for AVX2, and the call cost a seventh of the whole Hessian,
+    // measured.
     std::vector<Frame> stack(64);
     std::vector<std::int32_t> entries(64);
     std::size_t depth = 0, count = 0;
@@ -343,7 +345,7 @@ template <int L, int Wide, typename T>
         ub[0] = ub[0] + adj_b;
         for_lanes<L, Wide>([&](auto width, int w) __attribute__((always_inline)) {
             using V = typename Lanes<T, width>::type;
-            V uw, a, b, sa, sb;
+            V uw, a, b, sum_a, sum_b;
             std::memcpy(&uw, uk + 1 + w, sizeof uw);
             std::memcpy(&a, ta + w, sizeof a);
             std::memcpy(&b, tb + w, sizeof b);
@@ -351,13 +353,13 @@ template <int L, int Wide, typename T>
             const V y = e.db * uw + bar * (e.dab * a + e.dbb * b);
             const V zero{};
             std::memcpy(uk + 1 + w, &zero, sizeof zero);
-            std::memcpy(&sa, ua + 1 + w, sizeof sa);
-            sa = sa + x;
-            std::memcpy(ua + 1 + w, &sa, sizeof sa);
+            std::memcpy(&sum_a, ua + 1 + w, sizeof sum_a);
+            sum_a = sum_a + x;
+            std::memcpy(ua + 1 + w, &sum_a, sizeof sum_a);
             // After a's: with a == b both contributions count.
-            std::memcpy(&sb, ub + 1 + w, sizeof sb);
-            sb = sb + y;
-            std::memcpy(ub + 1 + w, &sb, sizeof sb);
+            std::memcpy(&sum_b, ub + 1 + w, sizeof sum_b);
+            sum_b = sum_b + y;
+            std::memcpy(ub + 1 + w, &sum_b, sizeof sum_b);
         });
     }
 }
