@@ -156,6 +156,25 @@ T every_operation(const T* x)
     return acc * s + sin(p * q);
 }
 
+// A point where every operation stays finite.
+std::array<double, 9> finite_point(std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> u(0.3, 1.5), small(0.0, 0.2);
+    std::array<double, 9> x;
+    for (double& v : x) v = u(rng);
+    x[3] = small(rng);
+    return x;
+}
+
+// every_operation of the variables x, which it sees as shared copies, as a
+// model does.
+var every_operation_of(const Eigen::Matrix<var, -1, 1>& x)
+{
+    var y[9];
+    for (int i = 0; i < 9; ++i) y[i] = x[i];
+    return every_operation(y);
+}
+
 std::vector<double> recorded_hessian_of(const double* xyz, bool any_x86_64)
 {
     kestrane::internal::recording::Arena arena;
@@ -178,19 +197,11 @@ TEST(RecordedNumber, EveryOperationMatchesThePublicVariable)
     };
     const std::size_t first_finite = inputs.size();
     std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> u(0.3, 1.5), small(0.0, 0.2);
-    for (int c = 0; c < 30; ++c) {
-        std::array<double, 9> x;
-        for (double& v : x) v = u(rng);
-        x[3] = small(rng);
-        inputs.push_back(x);
-    }
+    for (int c = 0; c < 30; ++c) inputs.push_back(finite_point(rng));
     for (std::size_t c = 0; c < inputs.size(); ++c) {
         Eigen::Matrix<var, -1, 1> x(9);
         for (int i = 0; i < 9; ++i) x[i] = inputs[c][i];
-        var y[9];
-        for (int i = 0; i < 9; ++i) y[i] = x[i];
-        const var energy = every_operation(y);
+        const var energy = every_operation_of(x);
         Eigen::VectorXd g;
         const Eigen::MatrixXd expected = autodiff::reverse::detail::hessian(energy, x, g);
         const std::vector<double> actual = recorded_hessian_of(inputs[c].data(), false);
@@ -219,17 +230,12 @@ TEST(ReverseHessian, PublicHessianTakesVariablesInAnyOrderRepeatedOrUnused)
     // Indices of the nine inputs; -1 is a leaf outside the graph.
     const std::vector<int> order = {8, 3, 3, -1, 0, 5, 1, 2, 7, 4, 6, 0, 8, -1, 2, 5, 1, 3, 6, 7, 4};
     std::mt19937_64 rng(5);
-    std::uniform_real_distribution<double> u(0.3, 1.5), small(0.0, 0.2);
     for (int c = 0; c < 4; ++c) {
-        std::array<double, 9> input;
-        for (double& v : input) v = u(rng);
-        input[3] = small(rng);
+        const std::array<double, 9> input = finite_point(rng);
         const std::vector<double> expected = recorded_hessian_of(input.data(), false);
         Eigen::Matrix<var, -1, 1> x(9);
         for (int i = 0; i < 9; ++i) x[i] = input[i];
-        var y[9];
-        for (int i = 0; i < 9; ++i) y[i] = x[i];
-        const var energy = every_operation(y);
+        const var energy = every_operation_of(x);
         Eigen::VectorXd expected_g;
         autodiff::reverse::detail::hessian(energy, x, expected_g);
 
