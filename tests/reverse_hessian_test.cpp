@@ -160,6 +160,25 @@ T every_operation(const T* x)
     return acc * s + sin(p * q);
 }
 
+// A point where every operation stays finite.
+std::array<double, 9> finite_point(std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> u(0.3, 1.5), small(0.0, 0.2);
+    std::array<double, 9> x;
+    for (double& v : x) v = u(rng);
+    x[3] = small(rng);
+    return x;
+}
+
+// every_operation of the variables x, which it sees as shared copies, as a
+// model does.
+var every_operation_of(const Eigen::Matrix<var, -1, 1>& x)
+{
+    var y[9];
+    for (int i = 0; i < 9; ++i) y[i] = x[i];
+    return every_operation(y);
+}
+
 std::vector<double> recorded_hessian_of(const double* xyz, bool any_x86_64)
 {
     kestrane::internal::recording::Arena arena;
@@ -182,19 +201,11 @@ TEST(RecordedNumber, EveryOperationMatchesThePublicVariable)
     };
     const std::size_t first_finite = inputs.size();
     std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> u(0.3, 1.5), small(0.0, 0.2);
-    for (int c = 0; c < 30; ++c) {
-        std::array<double, 9> x;
-        for (double& v : x) v = u(rng);
-        x[3] = small(rng);
-        inputs.push_back(x);
-    }
+    for (int c = 0; c < 30; ++c) inputs.push_back(finite_point(rng));
     for (std::size_t c = 0; c < inputs.size(); ++c) {
         Eigen::Matrix<var, -1, 1> x(9);
         for (int i = 0; i < 9; ++i) x[i] = inputs[c][i];
-        var y[9];
-        for (int i = 0; i < 9; ++i) y[i] = x[i];
-        const var energy = every_operation(y);
+        const var energy = every_operation_of(x);
         Eigen::VectorXd g;
         const Eigen::MatrixXd expected = autodiff::reverse::detail::hessian(energy, x, g);
         const std::vector<double> actual = recorded_hessian_of(inputs[c].data(), false);
@@ -210,6 +221,44 @@ TEST(RecordedNumber, EveryOperationMatchesThePublicVariable)
                 EXPECT_EQ(bits_nan_as_one(actual[9 * i + k]), bits_nan_as_one(expected(i, k)))
                     << "case " << c << " (" << i << ", " << k << "): " << actual[9 * i + k] << " against "
                     << expected(i, k);
+    }
+}
+
+// The public Hessian takes its variables in any order, any number of times,
+// and ones the result does not depend on, in more than one pass of lanes:
+// each element has the bits of the recorded Hessian's for the same pair.
+// Finite points only: an infinite partial makes NaN of the zero tangent of
+// a variable outside the graph, as IEEE arithmetic has it.
+TEST(ReverseHessian, PublicHessianTakesVariablesInAnyOrderRepeatedOrUnused)
+{
+    // Indices of the nine inputs; -1 is a leaf outside the graph.
+    const std::vector<int> order = {8, 3, 3, -1, 0, 5, 1, 2, 7, 4, 6, 0, 8, -1, 2, 5, 1, 3, 6, 7, 4};
+    std::mt19937_64 rng(5);
+    for (int c = 0; c < 4; ++c) {
+        const std::array<double, 9> input = finite_point(rng);
+        const std::vector<double> expected = recorded_hessian_of(input.data(), false);
+        Eigen::Matrix<var, -1, 1> x(9);
+        for (int i = 0; i < 9; ++i) x[i] = input[i];
+        const var energy = every_operation_of(x);
+        Eigen::VectorXd expected_g;
+        autodiff::reverse::detail::hessian(energy, x, expected_g);
+
+        const var outside(0.5);
+        Eigen::Matrix<var, -1, 1> chosen(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) chosen[i] = order[i] < 0 ? outside : x[order[i]];
+        Eigen::VectorXd g;
+        const Eigen::MatrixXd h = autodiff::reverse::detail::hessian(energy, chosen, g);
+        ASSERT_EQ(g.size(), chosen.size());
+        ASSERT_EQ(h.rows(), chosen.size());
+        ASSERT_EQ(h.cols(), chosen.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const double gi = order[i] < 0 ? 0.0 : expected_g[order[i]];
+            EXPECT_EQ(bits(g[i]), bits(gi)) << "case " << c << ", " << i;
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const double hik = order[i] < 0 || order[k] < 0 ? 0.0 : expected[9 * order[i] + order[k]];
+                EXPECT_EQ(bits(h(i, k)), bits(hik)) << "case " << c << " (" << i << ", " << k << ")";
+            }
+        }
     }
 }
 
