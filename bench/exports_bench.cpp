@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "families.h"
 #include "kestrane.h"
 #include "timed_derivative.h"
 #include "worked.h"
@@ -29,18 +30,17 @@ void total(benchmark::State& state)
     }
 }
 
-#define FAMILY(name, e, g, hr, hf, n)                                                                  \
-    BENCHMARK(energy<e>)->Name(name "/energy");                                                        \
-    BENCHMARK(timed::derivative<g, n>)->Name(name "/gradient");                                        \
-    BENCHMARK(timed::derivative<hr, n * n>)->Name(name "/hessian_rev")->Unit(benchmark::kMicrosecond); \
-    BENCHMARK(timed::derivative<hf, n * n>)->Name(name "/hessian_fwd")->Unit(benchmark::kMicrosecond);
-
-FAMILY("p1b", p1b, p1b_gradient, p1b_hessian_rev, p1b_hessian_fwd, 9)
-FAMILY("sapt_sr", sapt_sr, sapt_sr_gradient, sapt_sr_hessian_rev, sapt_sr_hessian_fwd, 18)
-FAMILY("sapt_lr", sapt_lr, sapt_lr_gradient, sapt_lr_hessian_rev, sapt_lr_hessian_fwd, 18)
-FAMILY("sapt", sapt, sapt_gradient, sapt_hessian_rev, sapt_hessian_fwd, 18)
-FAMILY("p2b_4", p2b_4, p2b_gradient_4, p2b_hessian_4_rev, p2b_hessian_4_fwd, 18)
-FAMILY("p2b_5", p2b_5, p2b_gradient_5, p2b_hessian_5_rev, p2b_hessian_5_fwd, 18)
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror)                            \
+    BENCHMARK(energy<family>)->Name(#family "/energy");                                            \
+    BENCHMARK(timed::derivative<gradient, n>)->Name(#family "/gradient");                          \
+    BENCHMARK(timed::derivative<hessian_rev, n * n>)                                               \
+        ->Name(#family "/hessian_rev")                                                             \
+        ->Unit(benchmark::kMicrosecond);                                                           \
+    BENCHMARK(timed::derivative<hessian_fwd, n * n>)                                               \
+        ->Name(#family "/hessian_fwd")                                                             \
+        ->Unit(benchmark::kMicrosecond);
+KESTRANE_FAMILIES(X)
+#undef X
 BENCHMARK(total)->Name("calcSurface");
 
 } // namespace

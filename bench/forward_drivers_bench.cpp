@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "by_direction.h"
+#include "families.h"
 #include "kestrane.h"
 #include "timed_derivative.h"
 #include "worked.h"
@@ -33,22 +34,18 @@ void hessian_by_pair(benchmark::State& state)
     }
 }
 
-#define FAMILY(name, model, g, hf, n)                                                      \
-    BENCHMARK(gradient_by_direction<n, model>)->Name(name "/gradient/by_direction");       \
-    BENCHMARK(timed::derivative<g, n>)->Name(name "/gradient/one_pass");                   \
-    BENCHMARK(hessian_by_pair<n, model>)                                                   \
-        ->Name(name "/hessian_fwd/by_pair")                                                \
-        ->Unit(benchmark::kMicrosecond);                                                   \
-    BENCHMARK(timed::derivative<hf, n * n>)                                                \
-        ->Name(name "/hessian_fwd/one_pass")                                               \
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror)                            \
+    BENCHMARK(gradient_by_direction<n, model>)->Name(#family "/gradient/by_direction");            \
+    BENCHMARK(timed::derivative<gradient, n>)->Name(#family "/gradient/one_pass");                 \
+    BENCHMARK(hessian_by_pair<n, model>)                                                           \
+        ->Name(#family "/hessian_fwd/by_pair")                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                           \
+    BENCHMARK(timed::derivative<hessian_fwd, n * n>)                                               \
+        ->Name(#family "/hessian_fwd/one_pass")                                                    \
         ->Unit(benchmark::kMicrosecond);
+KESTRANE_FAMILIES(X)
+#undef X
 
-FAMILY("p1b", x1b::value_t, p1b_gradient, p1b_hessian_fwd, 9)
-FAMILY("sapt_sr", x2b::sapt_sr_t, sapt_sr_gradient, sapt_sr_hessian_fwd, 18)
-FAMILY("sapt_lr", x2b::sapt_lr_t, sapt_lr_gradient, sapt_lr_hessian_fwd, 18)
-FAMILY("sapt", x2b::sapt_s_t, sapt_gradient, sapt_hessian_fwd, 18)
-FAMILY("p2b_4", x2b::value_fourth_t, p2b_gradient_4, p2b_hessian_4_fwd, 18)
-FAMILY("p2b_5", x2b::value_fifth_t, p2b_gradient_5, p2b_hessian_5_fwd, 18)
 BENCHMARK(timed::derivative<x1b::gradient, 9>)->Name("x1b::gradient/one_pass");
 
 } // namespace

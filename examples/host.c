@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "families.h"
 #include "xyz-reader.h"
 
 #ifndef KESTRANE_DEFAULT_LIBRARY
@@ -37,14 +38,27 @@ static const struct pair examples[] = {
 static void* library;
 
 /* Every function the host calls; all are resolved before anything is printed. */
+#define FAMILY_EXPORTS(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    #family, #gradient, #hessian_rev, #hessian_fwd,
 static const char* const exports[] = {
-    "getN", "get_p1b_dim", "get_p2b_dim", "get_sapt_dim", "get_version", "p1b", "p2b_4",
-    "p2b_5", "sapt", "sapt_sr", "sapt_lr", "calcSurface", "p1b_gradient", "p2b_gradient_4",
-    "p2b_gradient_5", "sapt_gradient", "sapt_sr_gradient", "sapt_lr_gradient",
-    "p1b_hessian_rev", "p2b_hessian_4_rev", "p2b_hessian_5_rev", "sapt_hessian_rev",
-    "sapt_sr_hessian_rev", "sapt_lr_hessian_rev", "p1b_hessian_fwd", "p2b_hessian_4_fwd",
-    "p2b_hessian_5_fwd", "sapt_hessian_fwd", "sapt_sr_hessian_fwd", "sapt_lr_hessian_fwd",
+    "getN", "get_p1b_dim", "get_p2b_dim", "get_sapt_dim", "get_version",
+    KESTRANE_FAMILIES(FAMILY_EXPORTS) "calcSurface",
 };
+#undef FAMILY_EXPORTS
+
+/* Each family's exports by name, and the coordinates it takes. */
+struct family {
+    const char* name;
+    const char* gradient;
+    const char* hessian_rev;
+    const char* hessian_fwd;
+    int n;
+};
+
+#define FAMILY_ROW(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    {#family, #gradient, #hessian_rev, #hessian_fwd, n},
+static const struct family families[] = {KESTRANE_FAMILIES(FAMILY_ROW)};
+#undef FAMILY_ROW
 
 static void* find(const char* name)
 {
@@ -59,16 +73,15 @@ static int die(const char* what, const char* detail)
 
 typedef void (*derivative_fn)(const double*, double*);
 
-/* One line a family: energy, gradient norm, and the traces of the two
- * Hessians. */
-static void print_family(const char* label, const char* family, const char* gradient,
-                         const char* hessian_rev, const char* hessian_fwd, int n,
-                         const double* xyz)
+/* One line a family and molecule: energy, gradient norm, and the traces of
+ * the two Hessians. */
+static void print_family(const char* label, const struct family* f, const double* xyz)
 {
-    energy_fn energy = (energy_fn)find(family);
-    derivative_fn g = (derivative_fn)find(gradient);
-    derivative_fn hr = (derivative_fn)find(hessian_rev);
-    derivative_fn hf = (derivative_fn)find(hessian_fwd);
+    energy_fn energy = (energy_fn)find(f->name);
+    derivative_fn g = (derivative_fn)find(f->gradient);
+    derivative_fn hr = (derivative_fn)find(f->hessian_rev);
+    derivative_fn hf = (derivative_fn)find(f->hessian_fwd);
+    const int n = f->n;
     double grad[18], rev[324], fwd[324];
     double norm = 0.0, trace_rev = 0.0, trace_fwd = 0.0;
     g(xyz, grad);
@@ -83,23 +96,22 @@ static void print_family(const char* label, const char* family, const char* grad
            trace_fwd);
 }
 
+/* A one-molecule family is printed for molecule A and for molecule B. */
 static void print_energies(const struct pair* pair)
 {
     printf("%s\n", pair->name);
-    print_family("p1b A", "p1b", "p1b_gradient", "p1b_hessian_rev", "p1b_hessian_fwd", 9,
-                 pair->xyz);
-    print_family("p1b B", "p1b", "p1b_gradient", "p1b_hessian_rev", "p1b_hessian_fwd", 9,
-                 pair->xyz + 9);
-    print_family("sapt_sr", "sapt_sr", "sapt_sr_gradient", "sapt_sr_hessian_rev",
-                 "sapt_sr_hessian_fwd", 18, pair->xyz);
-    print_family("sapt_lr", "sapt_lr", "sapt_lr_gradient", "sapt_lr_hessian_rev",
-                 "sapt_lr_hessian_fwd", 18, pair->xyz);
-    print_family("sapt", "sapt", "sapt_gradient", "sapt_hessian_rev", "sapt_hessian_fwd", 18,
-                 pair->xyz);
-    print_family("p2b_4", "p2b_4", "p2b_gradient_4", "p2b_hessian_4_rev", "p2b_hessian_4_fwd",
-                 18, pair->xyz);
-    print_family("p2b_5", "p2b_5", "p2b_gradient_5", "p2b_hessian_5_rev", "p2b_hessian_5_fwd",
-                 18, pair->xyz);
+    for (size_t k = 0; k < sizeof families / sizeof families[0]; ++k) {
+        const struct family* f = &families[k];
+        if (f->n == 18) {
+            print_family(f->name, f, pair->xyz);
+        } else {
+            char label[32];
+            snprintf(label, sizeof label, "%s A", f->name);
+            print_family(label, f, pair->xyz);
+            snprintf(label, sizeof label, "%s B", f->name);
+            print_family(label, f, pair->xyz + 9);
+        }
+    }
     double copy[18];
     memcpy(copy, pair->xyz, sizeof copy);
     printf("  %-8s %22.17g cm-1\n", "total", ((surface_fn)find("calcSurface"))(copy, NULL));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "families.h"
 #include "kestrane.h"
 
 namespace {
@@ -40,20 +41,10 @@ struct Family {
     const char* derivative_names[3];
 };
 
-const Family families[] = {
-    {9, p1b, "p1b", {p1b_gradient, p1b_hessian_rev, p1b_hessian_fwd},
-     {"p1b_gradient", "p1b_hessian_rev", "p1b_hessian_fwd"}},
-    {18, p2b_4, "p2b_4", {p2b_gradient_4, p2b_hessian_4_rev, p2b_hessian_4_fwd},
-     {"p2b_gradient_4", "p2b_hessian_4_rev", "p2b_hessian_4_fwd"}},
-    {18, p2b_5, "p2b_5", {p2b_gradient_5, p2b_hessian_5_rev, p2b_hessian_5_fwd},
-     {"p2b_gradient_5", "p2b_hessian_5_rev", "p2b_hessian_5_fwd"}},
-    {18, sapt, "sapt", {sapt_gradient, sapt_hessian_rev, sapt_hessian_fwd},
-     {"sapt_gradient", "sapt_hessian_rev", "sapt_hessian_fwd"}},
-    {18, sapt_sr, "sapt_sr", {sapt_sr_gradient, sapt_sr_hessian_rev, sapt_sr_hessian_fwd},
-     {"sapt_sr_gradient", "sapt_sr_hessian_rev", "sapt_sr_hessian_fwd"}},
-    {18, sapt_lr, "sapt_lr", {sapt_lr_gradient, sapt_lr_hessian_rev, sapt_lr_hessian_fwd},
-     {"sapt_lr_gradient", "sapt_lr_hessian_rev", "sapt_lr_hessian_fwd"}},
-};
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    {n, family, #family, {gradient, hessian_rev, hessian_fwd}, {#gradient, #hessian_rev, #hessian_fwd}},
+const Family families[] = {KESTRANE_FAMILIES(X)};
+#undef X
 
 void expect_unchanged(const char* name, const double* in, const double* x, int n)
 {

@@ -1,12 +1,13 @@
-// The functions with C linkage: size queries, the banner, and each energy
-// family's energy, gradient and Hessians. An export names its model and its
-// size; the three derivative patterns are written once below.
+// The functions with C linkage: size queries, the banner, the total energy,
+// and each energy family's energy, gradient and Hessians, made from the one
+// list of families: an export names its model, its size and a driver.
 #include "kestrane.h"
 
 #include "engines/drivers.h"
+#include "engines/numbers.h"
+#include "families.h"
 #include <kestrane/export.h>
 #include <kestrane/kit.h>
-#include "engines/numbers.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x1b.h>
 #include <kestrane/x2b.h>
@@ -20,19 +21,21 @@
 KESTRANE_FOR_EACH_NUMBER(X)
 #undef X
 
-using kestrane::internal::gradient_of;
-using kestrane::internal::hessian_fwd_of;
-using kestrane::internal::hessian_rev_of;
-using kestrane::internal::Mirror;
-
 namespace {
+
+using kestrane::internal::Mirror;
 
 constexpr char version_banner[] = "VORNIX_AUTODIFF 0.5.2 (2026-04-12)";
 
-// Atoms of the pair; coordinates of one molecule and of the pair.
+// Atoms of the pair.
 constexpr int atoms = 6;
-constexpr int monomer = 9;
-constexpr int dimer = 18;
+
+// The coordinates each family takes: p1b_size, sapt_size, ...
+enum FamilySize : int {
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) family##_size = n,
+    KESTRANE_FAMILIES(X)
+#undef X
+};
 
 // cm^-1 per kcal/mol, exactly this two-decimal value.
 constexpr double wavenumbers_per_kcal_mol = 349.75;
@@ -42,29 +45,43 @@ constexpr double wavenumbers_per_kcal_mol = 349.75;
 extern "C" {
 
 KESTRANE_API int getN(void) { return atoms; }
-KESTRANE_API int get_p1b_dim(void) { return monomer; }
-KESTRANE_API int get_p2b_dim(void) { return dimer; }
-KESTRANE_API int get_p2b_4_dim(void) { return dimer; }
-KESTRANE_API int get_p2b_5_dim(void) { return dimer; }
-KESTRANE_API int get_sapt_dim(void) { return dimer; }
+KESTRANE_API int get_p1b_dim(void) { return p1b_size; }
+KESTRANE_API int get_p2b_dim(void) { return p2b_4_size; }
+KESTRANE_API int get_p2b_4_dim(void) { return p2b_4_size; }
+KESTRANE_API int get_p2b_5_dim(void) { return p2b_5_size; }
+KESTRANE_API int get_sapt_dim(void) { return sapt_size; }
 KESTRANE_API const char* get_version(void) { return version_banner; }
 
-KESTRANE_API double p1b(const double* xyz) { return x1b::value(xyz); }
-KESTRANE_API double p2b_4(const double* xyz) { return x2b::value_fourth(xyz); }
-KESTRANE_API double p2b_5(const double* xyz) { return x2b::value_fifth(xyz); }
-KESTRANE_API double sapt(const double* xyz) { return x2b::sapt_s(xyz); }
-KESTRANE_API double sapt_sr(const double* xyz) { return x2b::sapt_sr(xyz); }
-KESTRANE_API double sapt_lr(const double* xyz) { return x2b::sapt_lr(xyz); }
+// Per family: the energy in plain doubles; the gradient from one evaluation
+// carrying every direction; the Hessian from one recorded reverse-mode
+// evaluation; and the Hessian in second-order dual numbers, one evaluation
+// carrying every pair of directions.
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror)                        \
+    KESTRANE_API double family(const double* xyz) { return model<double>(xyz); }              \
+    KESTRANE_API void gradient(const double* xyz, double* grad)                               \
+    {                                                                                          \
+        kestrane::internal::gradient_of<n, model>(xyz, grad);                                  \
+    }                                                                                          \
+    KESTRANE_API void hessian_rev(const double* xyz, double* hess)                            \
+    {                                                                                          \
+        kestrane::internal::hessian_rev_of<n, model, Mirror::mirror>(xyz, hess);               \
+    }                                                                                          \
+    KESTRANE_API void hessian_fwd(const double* xyz, double* hess)                            \
+    {                                                                                          \
+        kestrane::internal::hessian_fwd_of<n, model>(xyz, hess);                               \
+    }
+KESTRANE_FAMILIES(X)
+#undef X
 
 // Total energy of the pair in cm^-1: the two one-body energies first, then
 // the two-body energy (which already holds the baseline), then the factor.
 KESTRANE_API double calcSurface(double* xyz, void* /* never read */)
 {
-    double a[monomer];
-    double b[monomer];
-    for (int i = 0; i < monomer; ++i) {
+    double a[p1b_size];
+    double b[p1b_size];
+    for (int i = 0; i < p1b_size; ++i) {
         a[i] = xyz[i];
-        b[i] = xyz[monomer + i];
+        b[i] = xyz[p1b_size + i];
     }
     const double e_a = x1b::value(a);
     const double e_b = x1b::value(b);
@@ -72,33 +89,5 @@ KESTRANE_API double calcSurface(double* xyz, void* /* never read */)
     const double e = e1 + x2b::value_fifth(xyz);
     return wavenumbers_per_kcal_mol * e;
 }
-
-// Gradients: one evaluation carrying every direction.
-KESTRANE_API void p1b_gradient(const double* x, double* g) { gradient_of<monomer, x1b::value_t>(x, g); }
-KESTRANE_API void p2b_gradient_4(const double* x, double* g) { gradient_of<dimer, x2b::value_fourth_t>(x, g); }
-KESTRANE_API void p2b_gradient_5(const double* x, double* g) { gradient_of<dimer, x2b::value_fifth_t>(x, g); }
-KESTRANE_API void sapt_gradient(const double* x, double* g) { gradient_of<dimer, x2b::sapt_s_t>(x, g); }
-KESTRANE_API void sapt_sr_gradient(const double* x, double* g) { gradient_of<dimer, x2b::sapt_sr_t>(x, g); }
-KESTRANE_API void sapt_lr_gradient(const double* x, double* g) { gradient_of<dimer, x2b::sapt_lr_t>(x, g); }
-
-// Hessians from one recorded reverse-mode evaluation.
-KESTRANE_API void p1b_hessian_rev(const double* x, double* h) { hessian_rev_of<monomer, x1b::value_t>(x, h); }
-KESTRANE_API void p2b_hessian_4_rev(const double* x, double* h) { hessian_rev_of<dimer, x2b::value_fourth_t>(x, h); }
-KESTRANE_API void p2b_hessian_5_rev(const double* x, double* h)
-{
-    hessian_rev_of<dimer, x2b::value_fifth_t, Mirror::lower>(x, h);
-}
-KESTRANE_API void sapt_hessian_rev(const double* x, double* h) { hessian_rev_of<dimer, x2b::sapt_s_t>(x, h); }
-KESTRANE_API void sapt_sr_hessian_rev(const double* x, double* h) { hessian_rev_of<dimer, x2b::sapt_sr_t>(x, h); }
-KESTRANE_API void sapt_lr_hessian_rev(const double* x, double* h) { hessian_rev_of<dimer, x2b::sapt_lr_t>(x, h); }
-
-// Hessians in second-order dual numbers: one evaluation carrying every pair of
-// directions.
-KESTRANE_API void p1b_hessian_fwd(const double* x, double* h) { hessian_fwd_of<monomer, x1b::value_t>(x, h); }
-KESTRANE_API void p2b_hessian_4_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::value_fourth_t>(x, h); }
-KESTRANE_API void p2b_hessian_5_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::value_fifth_t>(x, h); }
-KESTRANE_API void sapt_hessian_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::sapt_s_t>(x, h); }
-KESTRANE_API void sapt_sr_hessian_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::sapt_sr_t>(x, h); }
-KESTRANE_API void sapt_lr_hessian_fwd(const double* x, double* h) { hessian_fwd_of<dimer, x2b::sapt_lr_t>(x, h); }
 
 } // extern "C"

@@ -138,7 +138,7 @@ TEST(HostReader, RejectsNonFiniteCoordinates)
 TEST(HostProgram, NamesAMissingExportInsteadOfCrashing)
 {
     expect_rejected(run_host(std::string("--library ") + KESTRANE_PARTIAL_LIBRARY_PATH),
-                    "missing export p2b_4");
+                    "missing export p1b_gradient");
     expect_rejected(run_host("--library /nonexistent/libkestrane.so"), "cannot load the library");
     expect_rejected(run_host("/nonexistent/pair.xyz"), "/nonexistent/pair.xyz");
 }
