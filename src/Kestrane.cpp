@@ -18,7 +18,9 @@
     template T kit::distance<T>(const T*, const T*);   \
     template T kit::distance_short_t<T>(const T*);     \
     template T kit::tang_toennies_t<T>(int, const T&);
-KESTRANE_FOR_EACH_NUMBER(X)
+#define KESTRANE_NUMBER(name, T) X(T)
+#include "engines/number-types.def"
+#undef KESTRANE_NUMBER
 #undef X
 
 namespace {

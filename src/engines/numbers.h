@@ -28,13 +28,9 @@ using hess18 = MultiDual<18>;
 
 } // namespace kestrane::internal
 
-// The one list of number types, for explicit instantiation lists. The first
-// stays on one line: the build reads its names, for one translation unit of
-// the two-body evaluators per type in it (the pair lanes of the last list run
-// operation programs instead, poly-2b-lanes.cpp; the monomer lanes meet only
-// the one-body evaluator).
-// clang-format off
-#define KESTRANE_FOR_EACH_NUMBER(X) X(double) X(kestrane::internal::real1) X(kestrane::internal::real2) X(kestrane::internal::dual2) X(kestrane::internal::var) X(kestrane::internal::recorded)
+// The number types of the models: number-types.def lists them. The lane
+// numbers of the forward drivers are instantiated besides: the monomer lanes
+// meet the one-body model only, the pair lanes the two-body models (they run
+// operation programs instead of the two-body evaluators, poly-2b-lanes.cpp).
 #define KESTRANE_FOR_EACH_MONOMER_LANES(X) X(kestrane::internal::grad9) X(kestrane::internal::hess9)
 #define KESTRANE_FOR_EACH_PAIR_LANES(X) X(kestrane::internal::grad18) X(kestrane::internal::hess18)
-// clang-format on

@@ -223,7 +223,9 @@ double sapt_s(const double* x)
     template T xC8_t<T>(const T*, const T*, const T&, const T&);          \
     template T sapt_lr_t<T>(const T*);                                    \
     template T sapt_s_t<T>(const T*);
-KESTRANE_FOR_EACH_NUMBER(X)
+#define KESTRANE_NUMBER(name, T) X(T)
+#include "engines/number-types.def"
+#undef KESTRANE_NUMBER
 KESTRANE_FOR_EACH_PAIR_LANES(X)
 #undef X
 
