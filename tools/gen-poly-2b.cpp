@@ -50,6 +50,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -668,6 +669,17 @@ std::string programs(const std::vector<Entry>& table, long gap)
     out << program_code("fifth", schedule(table, num_entries, all));
     out << program_code("fourth_near", schedule(table, num_fourth, gap));
     out << program_code("fifth_near", schedule(table, num_entries, gap));
+    out << "\n// The programs of the fit of each degree and the monomials they sum.\n"
+           "template <int Degree>\n"
+           "struct Programs;\n";
+    for (const auto& [degree, name, entries] :
+         {std::tuple<int, const char*, int>{4, "fourth", num_fourth}, {5, "fifth", num_entries}}) {
+        out << "template <>\nstruct Programs<" << degree << "> {\n"
+            << "    static constexpr int monomials = " << entries << ";\n"
+            << "    static constexpr const Program& all = " << name << ";\n"
+            << "    static constexpr const Program& near = " << name << "_near;\n"
+            << "};\n";
+    }
     out << "\n} // namespace kestrane::internal::program\n";
     return out.str();
 }

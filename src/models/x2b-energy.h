@@ -8,6 +8,9 @@
 #include <vector>
 
 #include <kestrane/sapt-s.h>
+#include <kestrane/x2b.h>
+
+#include "models/x2b-fits.h"
 
 namespace kestrane::internal {
 
@@ -33,14 +36,15 @@ T switched_plus_baseline(const T& s, const T& sum, const T& baseline)
     }
 }
 
-// The coefficient sum from zero over the N monomials of the variables v.
-// The multi-direction numbers of the derivative drivers specialise it
-// (poly-2b-lanes.h): they run monomials and sum as one program, with the
-// same operations.
-template <int N, typename T, void (*Eval)(T*, T*)>
+// The coefficient sum from zero over the monomials of fit F of the
+// variables v. The multi-direction numbers of the derivative drivers
+// specialise it (poly-2b-lanes.h): they run monomials and sum as one program,
+// with the same operations.
+template <typename F, typename T>
 struct MonomialSum {
     static T of(T* v, const double* poly)
     {
+        constexpr int N = F::monomials;
         T sum = T(0);
         // Plain doubles keep the monomials on the stack (the energy allocates
         // nothing); the derivative types are tens of bytes each, and 2269 of
@@ -49,22 +53,22 @@ struct MonomialSum {
         if constexpr (!std::is_same_v<T, double>) {
             mono.resize(N);
         }
-        Eval(v, mono.data());
+        F::evaluate(v, mono.data());
         add_terms(sum, poly, mono.data(), N);
         return sum;
     }
 };
 
-// Energy of one fit: variables, monomials, the coefficient sum from zero,
-// then s * sum plus the baseline. The polynomial is evaluated even where s is
-// 0, so a non-finite sum still shows.
-template <int N, typename T, void (*Vars)(const T*, T*, T&), void (*Eval)(T*, T*)>
+// Energy of fit F with the coefficients poly: variables, monomials, the
+// coefficient sum from zero, then s * sum plus the baseline. The polynomial
+// is evaluated even where s is 0, so a non-finite sum still shows.
+template <typename F, typename T>
 T energy(const T* xyz, const double* poly)
 {
-    T v[15];
+    T v[x2b::num_vars];
     T s;
-    Vars(xyz, v, s);
-    const T sum = MonomialSum<N, T, Eval>::of(v, poly);
+    F::variables(xyz, v, s);
+    const T sum = MonomialSum<F, T>::of(v, poly);
     // The baseline is a pure function of the coordinates: taking it first
     // changes no value.
     const T baseline = x2b::sapt_s_t<T>(xyz);

@@ -51,14 +51,9 @@ T f_switch_t(const T* xyz)
 
 namespace {
 
-struct RangeFactors {
-    double co_intra, oo_intra, cc_inter, co_inter, oo_inter;
-};
-
-constexpr RangeFactors fourth = {m_k_CO_intra_fourth, m_k_OO_intra_fourth, m_k_CC_inter_fourth,
-                                 m_k_CO_inter_fourth, m_k_OO_inter_fourth};
-constexpr RangeFactors fifth = {m_k_CO_intra_fifth, m_k_OO_intra_fifth, m_k_CC_inter_fifth,
-                                m_k_CO_inter_fifth, m_k_OO_inter_fifth};
+using kestrane::internal::FifthDegree;
+using kestrane::internal::FourthDegree;
+using kestrane::internal::RangeFactors;
 
 // The 15 variables in storage order, then the switching factor.
 template <typename T>
@@ -104,27 +99,25 @@ void cart_to_vars(const T* xyz, T* v, T& s, const RangeFactors& k)
 template <typename T>
 void cart_to_vars_fourth_t(const T* xyz, T* v, T& s)
 {
-    cart_to_vars(xyz, v, s, fourth);
+    cart_to_vars(xyz, v, s, FourthDegree::range);
 }
 
 template <typename T>
 void cart_to_vars_fifth_t(const T* xyz, T* v, T& s)
 {
-    cart_to_vars(xyz, v, s, fifth);
+    cart_to_vars(xyz, v, s, FifthDegree::range);
 }
 
 template <typename T>
 T value_fourth_t(const T* xyz)
 {
-    using kestrane::internal::energy;
-    return energy<num_linear_params_fourth, T, cart_to_vars_fourth_t<T>, eval_fourth_t<T>>(xyz, poly_fourth);
+    return kestrane::internal::energy<FourthDegree, T>(xyz, FourthDegree::table);
 }
 
 template <typename T>
 T value_fifth_t(const T* xyz)
 {
-    using kestrane::internal::energy;
-    return energy<num_linear_params_fifth, T, cart_to_vars_fifth_t<T>, eval_fifth_t<T>>(xyz, poly_fifth);
+    return kestrane::internal::energy<FifthDegree, T>(xyz, FifthDegree::table);
 }
 
 double f_switch(const double* xyz) { return f_switch_t<double>(xyz); }

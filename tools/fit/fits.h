@@ -1,11 +1,13 @@
-// The two fits of the two-body model: their evaluators, their energy with any
-// coefficient table (the library's own formula) and with the library's
-// committed table, and the coefficients that the model's definition fixes.
+// The two fits of the two-body model as the fit program uses them: made from
+// the library's one description of each fit (src/models/x2b-fits.h), with
+// their evaluators, their energy with any coefficient table (the library's own
+// formula) and with the library's committed table, and the coefficients that
+// the model's definition fixes.
 #pragma once
 
-#include <cstdint>
-#include <utility>
 #include <vector>
+
+#include "models/x2b-fits.h"
 
 namespace fit {
 
@@ -16,7 +18,7 @@ struct FitKind {
     void (*eval)(double* v, double* mono);
     double (*energy)(const double* xyz, const double* poly);
     double (*library)(const double* xyz);
-    std::vector<std::pair<int, std::uint64_t>> fixed; // index, 64-bit pattern
+    std::vector<kestrane::internal::FixedRow> fixed;
 };
 
 extern const FitKind kFourth;

@@ -62,7 +62,7 @@ VectorXd cancelling_prior(const Design& d, int count, std::uint64_t seed, PriorQ
         }
         double fixed = 0.0;
         for (const auto& f : kind.fixed) {
-            fixed += d.c0[f.first] * mono[f.first];
+            fixed += d.c0[f.index] * mono[f.index];
         }
         b(k) = -row_weight * s * fixed;
     }
@@ -79,7 +79,7 @@ VectorXd cancelling_prior(const Design& d, int count, std::uint64_t seed, PriorQ
         kind.eval(v.data(), mono.data());
         double fixed = 0.0, prior = 0.0;
         for (const auto& f : kind.fixed) {
-            fixed += d.c0[f.first] * mono[f.first];
+            fixed += d.c0[f.index] * mono[f.index];
         }
         for (int q = 0; q < p; ++q) {
             prior += z(q) / d.scale(q) * mono[d.free[q]];
@@ -205,7 +205,7 @@ Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
     d.c0 = fixed_rows(kind);
     std::vector<bool> is_fixed(kind.n, false);
     for (const auto& f : kind.fixed) {
-        is_fixed[f.first] = true;
+        is_fixed[f.index] = true;
     }
     for (int i = 0; i < kind.n; ++i) {
         if (!is_fixed[i]) {
@@ -219,7 +219,7 @@ Design make_design(const FitKind& kind, const std::vector<Geometry>& data,
     for (int j = 0; j < m; ++j) {
         double fixed = 0.0;
         for (const auto& f : kind.fixed) {
-            fixed += d.c0[f.first] * d.mono(j, f.first);
+            fixed += d.c0[f.index] * d.mono(j, f.index);
         }
         for (int q = 0; q < p; ++q) {
             fixed += d.prior(q) / d.scale(q) * d.mono(j, d.free[q]);

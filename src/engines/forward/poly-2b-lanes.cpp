@@ -104,7 +104,7 @@ KIT_LANE_CLONES MultiReal<N> run_real(const program::Program& p, const double* p
     using Slots = RealSlots<N>;
     const auto lines = workspace(p, Slots::stride);
     double* slots = lines[0].d;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < x2b::num_vars; ++i) {
         double* s = slots + Slots::stride * i;
         for (int k = 0; k < N; ++k) s[k] = x[i].d[k];
         s[N] = x[i].v;
@@ -123,7 +123,7 @@ KIT_LANE_CLONES void run_dual_slots(const program::Program& p, const double* pol
                                     const MultiDual<N>* x, double* slots)
 {
     using Slots = DualSlots<N>;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < x2b::num_vars; ++i) {
         double* s = slots + Slots::stride * i;
         const double* l = x[i].lanes();
         if (l) {
@@ -147,7 +147,7 @@ MultiDual<N> run_dual(const program::Program& p, const double* poly, const Multi
     run_dual_slots<N>(p, poly, x, slots);
     const double* s = slots + Slots::stride * p.sum;
     LanePool<N>* pool = nullptr;
-    for (int i = 0; i < 15 && !pool; ++i) pool = x[i].pool();
+    for (int i = 0; i < x2b::num_vars && !pool; ++i) pool = x[i].pool();
     MultiDual<N> sum = MultiDual<N>::result(s[Slots::value], pool);
     if (pool) {
         double* l = sum.lanes_for_write();
@@ -161,15 +161,28 @@ MultiDual<N> run_dual(const program::Program& p, const double* poly, const Multi
 
 } // namespace
 
-grad18 poly_sum(const grad18* x, const double* poly, int entries)
+// The fit of each degree runs the programs of that degree (the near ones for
+// the widest numbers).
+template <typename F>
+grad18 poly_sum(const grad18* x, const double* poly)
 {
-    return run_real(entries == x2b::num_linear_params_fourth ? program::fourth : program::fifth, poly, x);
+    using P = program::Programs<F::degree>;
+    static_assert(P::monomials == F::monomials, "the programs sum the fit's monomials");
+    return run_real(P::all, poly, x);
 }
 
-hess18 poly_sum(const hess18* x, const double* poly, int entries)
+template <typename F>
+hess18 poly_sum(const hess18* x, const double* poly)
 {
-    return run_dual(entries == x2b::num_linear_params_fourth ? program::fourth_near : program::fifth_near,
-                    poly, x);
+    using P = program::Programs<F::degree>;
+    static_assert(P::monomials == F::monomials, "the programs sum the fit's monomials");
+    return run_dual(P::near, poly, x);
 }
+
+#define X(F)                                                 \
+    template grad18 poly_sum<F>(const grad18*, const double*); \
+    template hess18 poly_sum<F>(const hess18*, const double*);
+KESTRANE_FOR_EACH_FIT(X)
+#undef X
 
 } // namespace kestrane::internal

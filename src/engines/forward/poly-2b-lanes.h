@@ -1,9 +1,8 @@
 // The coefficient sums of the two-body energies for the multi-direction
 // numbers: sum = sum + T(poly[k]) * mono_k for k = 0, 1, ... in order from
-// sum = T(0), mono the first `entries` (596 or 2269) monomials of the
-// variables x, as the energy computes it from eval_fourth_t or eval_fifth_t;
-// run as one operation program (poly-2b-lanes.cpp), without a vector of wide
-// monomials.
+// sum = T(0), mono the monomials of fit F of the variables x, as the energy
+// computes them with the fit's evaluator; run as one operation program
+// (poly-2b-lanes.cpp), without a vector of wide monomials.
 #pragma once
 
 #include "engines/numbers.h"
@@ -11,17 +10,19 @@
 
 namespace kestrane::internal {
 
-grad18 poly_sum(const grad18* x, const double* poly, int entries);
-hess18 poly_sum(const hess18* x, const double* poly, int entries);
+template <typename F>
+grad18 poly_sum(const grad18* x, const double* poly);
+template <typename F>
+hess18 poly_sum(const hess18* x, const double* poly);
 
-template <int N, void (*Eval)(grad18*, grad18*)>
-struct MonomialSum<N, grad18, Eval> {
-    static grad18 of(grad18* v, const double* poly) { return poly_sum(v, poly, N); }
+template <typename F>
+struct MonomialSum<F, grad18> {
+    static grad18 of(grad18* v, const double* poly) { return poly_sum<F>(v, poly); }
 };
 
-template <int N, void (*Eval)(hess18*, hess18*)>
-struct MonomialSum<N, hess18, Eval> {
-    static hess18 of(hess18* v, const double* poly) { return poly_sum(v, poly, N); }
+template <typename F>
+struct MonomialSum<F, hess18> {
+    static hess18 of(hess18* v, const double* poly) { return poly_sum<F>(v, poly); }
 };
 
 } // namespace kestrane::internal
