@@ -1,7 +1,6 @@
 #include "fits.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "models/x2b-energy.h"
 
@@ -18,7 +17,7 @@ FitKind kind_of()
             F::template evaluate<double>,
             kestrane::internal::energy<F, double>,
             F::template energy<double>,
-            {std::begin(F::fixed), std::end(F::fixed)}};
+            {F::fixed.begin(), F::fixed.end()}};
 }
 
 } // namespace
