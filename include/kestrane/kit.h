@@ -2,11 +2,24 @@
 // intermolecular distance and Tang-Toennies damping, for every number type.
 #pragma once
 
+#include <array>
 #include <cmath>
 
 #include "export.h"
 
 namespace kit {
+
+namespace detail {
+
+// The six atoms of a pair in dimer coordinates, three values each:
+// C_A, O1_A, O2_A, C_B, O1_B, O2_B.
+template <typename T>
+inline std::array<const T*, 6> pair_atoms(const T* x)
+{
+    return {x, x + 3, x + 6, x + 9, x + 12, x + 15};
+}
+
+} // namespace detail
 
 // Euclidean distance of two points (x, y, z each), first minus second.
 // The sum of squares is ((dx*dx + dy*dy) + dz*dz): the reference values
@@ -29,19 +42,14 @@ KESTRANE_API __attribute__((used)) inline double distance(const double* a, const
 }
 
 // Shortest of the nine distances between an atom of molecule A and one of
-// molecule B (dimer coordinates: C_A, O1_A, O2_A, C_B, O1_B, O2_B).
+// molecule B.
 // A pair replaces the running minimum only when strictly shorter, compared
 // on values only, so ties keep the earliest pair and its derivatives, and a
 // NaN never replaces anything.
 template <typename T>
 KESTRANE_API inline T distance_short_t(const T* x)
 {
-    const T* c_a = x;
-    const T* o1_a = x + 3;
-    const T* o2_a = x + 6;
-    const T* c_b = x + 9;
-    const T* o1_b = x + 12;
-    const T* o2_b = x + 15;
+    const auto [c_a, o1_a, o2_a, c_b, o1_b, o2_b] = kit::detail::pair_atoms(x);
 
     const T* const pairs[8][2] = {
         {c_a, o1_b},  {c_a, o2_b},  {o1_a, o1_b}, {o1_a, o2_b},

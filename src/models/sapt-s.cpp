@@ -27,12 +27,7 @@ struct AtomGroups {
 template <typename T, typename Term>
 AtomGroups<T> over_atom_pairs(const T* x, const Term& term)
 {
-    const T* c_a = x;
-    const T* o1_a = x + 3;
-    const T* o2_a = x + 6;
-    const T* c_b = x + 9;
-    const T* o1_b = x + 12;
-    const T* o2_b = x + 15;
+    const auto [c_a, o1_a, o2_a, c_b, o1_b, o2_b] = kit::detail::pair_atoms(x);
     // Braces: the groups are evaluated in this order.
     return {term(o1_a, o1_b, oo) + term(o1_a, o2_b, oo) + term(o2_a, o1_b, oo)
                 + term(o2_a, o2_b, oo),
@@ -136,12 +131,7 @@ T sapt_lr_t(const T* x)
     const T d_c8[3] = {T(1.0769328), T(0.67472291), T(3.0176726)};
     const T c8[3] = {T(-13516.797), T(20217.414), T(-26899.552)};
 
-    const T* c_a = x;
-    const T* o1_a = x + 3;
-    const T* o2_a = x + 6;
-    const T* c_b = x + 9;
-    const T* o1_b = x + 12;
-    const T* o2_b = x + 15;
+    const auto [c_a, o1_a, o2_a, c_b, o1_b, o2_b] = kit::detail::pair_atoms(x);
 
     T m1_a[3];
     T m2_a[3];

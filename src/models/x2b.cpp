@@ -59,12 +59,7 @@ using kestrane::internal::RangeFactors;
 template <typename T>
 void cart_to_vars(const T* xyz, T* v, T& s, const RangeFactors& k)
 {
-    const T* c_a = xyz;
-    const T* o1_a = xyz + 3;
-    const T* o2_a = xyz + 6;
-    const T* c_b = xyz + 9;
-    const T* o1_b = xyz + 12;
-    const T* o2_b = xyz + 15;
+    const auto [c_a, o1_a, o2_a, c_b, o1_b, o2_b] = kit::detail::pair_atoms(xyz);
 
     struct Pair {
         const T* first;
