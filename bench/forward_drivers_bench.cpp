@@ -1,7 +1,7 @@
 // The forward derivative exports next to the one-direction-at-a-time
-// algorithm they replaced (one Real<1,double> evaluation per coordinate, one
-// nested-dual evaluation per pair of coordinates), run on the exported
-// templates: before and after in one run. Compare each with the family's
+// algorithm (one Real<1,double> evaluation per coordinate, one nested-dual
+// evaluation per pair of coordinates), run on the exported templates: both in
+// one run. Compare each with the family's
 // energy in exports_bench.cpp.
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-// The one-direction-at-a-time algorithm the forward derivative exports
-// replaced, on the exported model templates: one Real<1,double> evaluation
+// The one-direction-at-a-time algorithm of forward differentiation, on the
+// exported model templates: one Real<1,double> evaluation
 // per coordinate (coordinate i seeded in evaluation i) for the gradient, one
 // nested-dual evaluation per pair j >= i, mirrored, for the Hessian. The
 // oracle of the forward-driver tests and the baseline of their benchmarks.

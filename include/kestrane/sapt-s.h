@@ -5,9 +5,9 @@
 // Dimer coordinates: 18 values, C_A, O1_A, O2_A, C_B, O1_B, O2_B (x, y, z
 // each, in angstrom). Energies in kcal/mol.
 //
-// The templates are defined in sapt-s.cpp and instantiated there for double
-// and the four differentiation number types; the double versions give the
-// reference values.
+// The templates are defined in src/models/sapt-s.cpp and exported for double
+// and the four number types of the differentiation layer; the double versions
+// give the reference values.
 #pragma once
 
 #include "export.h"
