@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "instrumented.h"
+#include "families.h"
 #include "kestrane.h"
 #include "worked.h"
 
@@ -183,10 +184,10 @@ TEST(AllocationFailure, ForwardExportsLeaveTheOutputUntouchedAndNothingAllocated
         Derivative f;
         std::size_t outputs;
     } exports[] = {
-        {"p1b_gradient", p1b_gradient, 9},         {"p2b_gradient_4", p2b_gradient_4, 18},
-        {"p2b_gradient_5", p2b_gradient_5, 18},    {"sapt_gradient", sapt_gradient, 18},
-        {"p1b_hessian_fwd", p1b_hessian_fwd, 81},  {"p2b_hessian_4_fwd", p2b_hessian_4_fwd, 324},
-        {"p2b_hessian_5_fwd", p2b_hessian_5_fwd, 324}, {"sapt_hessian_fwd", sapt_hessian_fwd, 324},
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    {#gradient, gradient, n}, {#hessian_fwd, hessian_fwd, n * n},
+        KESTRANE_FAMILIES(X)
+#undef X
     };
     std::vector<double> out;
     out.reserve(324);

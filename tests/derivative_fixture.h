@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "families.h"
 #include "kestrane.h"
 
 #include "worked.h"
@@ -31,26 +32,17 @@ struct Recorded {
 
 inline const std::vector<Recorded>& recorded()
 {
+    // Every gradient, then every reverse-mode and every forward-mode Hessian.
+#define GRADIENT(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) {#gradient, n, n, gradient},
+#define REVERSE(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    {#hessian_rev, n, n * n, hessian_rev},
+#define FORWARD(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    {#hessian_fwd, n, n * n, hessian_fwd},
     static const std::vector<Recorded> all = {
-        {"p1b_gradient", 9, 9, p1b_gradient},
-        {"p2b_gradient_4", 18, 18, p2b_gradient_4},
-        {"p2b_gradient_5", 18, 18, p2b_gradient_5},
-        {"sapt_gradient", 18, 18, sapt_gradient},
-        {"sapt_sr_gradient", 18, 18, sapt_sr_gradient},
-        {"sapt_lr_gradient", 18, 18, sapt_lr_gradient},
-        {"p1b_hessian_rev", 9, 81, p1b_hessian_rev},
-        {"p2b_hessian_4_rev", 18, 324, p2b_hessian_4_rev},
-        {"p2b_hessian_5_rev", 18, 324, p2b_hessian_5_rev},
-        {"sapt_hessian_rev", 18, 324, sapt_hessian_rev},
-        {"sapt_sr_hessian_rev", 18, 324, sapt_sr_hessian_rev},
-        {"sapt_lr_hessian_rev", 18, 324, sapt_lr_hessian_rev},
-        {"p1b_hessian_fwd", 9, 81, p1b_hessian_fwd},
-        {"p2b_hessian_4_fwd", 18, 324, p2b_hessian_4_fwd},
-        {"p2b_hessian_5_fwd", 18, 324, p2b_hessian_5_fwd},
-        {"sapt_hessian_fwd", 18, 324, sapt_hessian_fwd},
-        {"sapt_sr_hessian_fwd", 18, 324, sapt_sr_hessian_fwd},
-        {"sapt_lr_hessian_fwd", 18, 324, sapt_lr_hessian_fwd},
-    };
+        KESTRANE_FAMILIES(GRADIENT) KESTRANE_FAMILIES(REVERSE) KESTRANE_FAMILIES(FORWARD)};
+#undef GRADIENT
+#undef REVERSE
+#undef FORWARD
     return all;
 }
 

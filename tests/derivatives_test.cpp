@@ -5,11 +5,13 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engines/drivers.h"
+#include "families.h"
 #include "kestrane.h"
 #include <kestrane/sapt-s.h>
 #include <kestrane/x2b.h>
@@ -30,14 +32,10 @@ struct Family {
     Derivative hessian_fwd;
 };
 
-const Family families[] = {
-    {"p1b", 9, p1b, p1b_gradient, p1b_hessian_rev, p1b_hessian_fwd},
-    {"sapt", 18, sapt, sapt_gradient, sapt_hessian_rev, sapt_hessian_fwd},
-    {"sapt_sr", 18, sapt_sr, sapt_sr_gradient, sapt_sr_hessian_rev, sapt_sr_hessian_fwd},
-    {"sapt_lr", 18, sapt_lr, sapt_lr_gradient, sapt_lr_hessian_rev, sapt_lr_hessian_fwd},
-    {"p2b_4", 18, p2b_4, p2b_gradient_4, p2b_hessian_4_rev, p2b_hessian_4_fwd},
-    {"p2b_5", 18, p2b_5, p2b_gradient_5, p2b_hessian_5_rev, p2b_hessian_5_fwd},
-};
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    {#family, n, family, gradient, hessian_rev, hessian_fwd},
+const Family families[] = {KESTRANE_FAMILIES(X)};
+#undef X
 
 using worked::pair_close;
 using worked::pair_far;
@@ -276,25 +274,27 @@ TEST(Derivatives, CoincidentAtomsWithinAMolecule)
     enum Outcome { finite, nan_hessians, all_nan };
     const struct {
         const char* what;
-        int moved, onto;   // atoms of molecule A
-        Outcome outcome[6]; // p1b, sapt, sapt_sr, sapt_lr, p2b_4, p2b_5
+        int moved, onto; // atoms of molecule A
+        std::map<std::string, Outcome> outcome;
     } cases[] = {
-        {"O1_A on C_A", 1, 0, {nan_hessians, all_nan, finite, all_nan, all_nan, all_nan}},
+        {"O1_A on C_A", 1, 0,
+         {{"p1b", nan_hessians}, {"sapt", all_nan}, {"sapt_sr", finite}, {"sapt_lr", all_nan},
+          {"p2b_4", all_nan}, {"p2b_5", all_nan}}},
         {"O2_A on O1_A", 2, 1,
-         {nan_hessians, finite, finite, finite, nan_hessians, nan_hessians}},
+         {{"p1b", nan_hessians}, {"sapt", finite}, {"sapt_sr", finite}, {"sapt_lr", finite},
+          {"p2b_4", nan_hessians}, {"p2b_5", nan_hessians}}},
     };
     for (const auto& c : cases) {
         double x[18];
         std::copy(pair_near, pair_near + 18, x);
         std::copy(x + 3 * c.onto, x + 3 * c.onto + 3, x + 3 * c.moved);
-        for (int f = 0; f < 6; ++f) {
-            const Family& family = families[f];
+        for (const Family& family : families) {
             const int n = family.n;
             std::vector<double> g(n), rev(n * n), fwd(n * n);
             family.gradient(x, g.data());
             family.hessian_rev(x, rev.data());
             family.hessian_fwd(x, fwd.data());
-            const Outcome expected = c.outcome[f];
+            const Outcome expected = c.outcome.at(family.name);
             const auto is = [&](double v, bool nan) { return nan ? std::isnan(v) : std::isfinite(v); };
             const bool nan_first = expected == all_nan;
             const bool nan_second = expected != finite;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "by_direction.h"
+#include "families.h"
 #include "kestrane.h"
 #include "sampling.h"
 #include "worked.h"
@@ -52,21 +53,14 @@ struct Checked {
     std::vector<double> (*oracle)(const double*);
 };
 
+// Every forward export of every family, and x1b::gradient.
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    {#gradient, n, n, gradient, gradient_oracle<n, model>},             \
+        {#hessian_fwd, n, n * n, hessian_fwd, hessian_oracle<n, model>},
 const Checked checked[] = {
-    {"p1b_gradient", 9, 9, p1b_gradient, gradient_oracle<9, x1b::value_t>},
-    {"x1b::gradient", 9, 9, x1b::gradient, gradient_oracle<9, x1b::value_t>},
-    {"p2b_gradient_4", 18, 18, p2b_gradient_4, gradient_oracle<18, x2b::value_fourth_t>},
-    {"p2b_gradient_5", 18, 18, p2b_gradient_5, gradient_oracle<18, x2b::value_fifth_t>},
-    {"sapt_gradient", 18, 18, sapt_gradient, gradient_oracle<18, x2b::sapt_s_t>},
-    {"sapt_sr_gradient", 18, 18, sapt_sr_gradient, gradient_oracle<18, x2b::sapt_sr_t>},
-    {"sapt_lr_gradient", 18, 18, sapt_lr_gradient, gradient_oracle<18, x2b::sapt_lr_t>},
-    {"p1b_hessian_fwd", 9, 81, p1b_hessian_fwd, hessian_oracle<9, x1b::value_t>},
-    {"p2b_hessian_4_fwd", 18, 324, p2b_hessian_4_fwd, hessian_oracle<18, x2b::value_fourth_t>},
-    {"p2b_hessian_5_fwd", 18, 324, p2b_hessian_5_fwd, hessian_oracle<18, x2b::value_fifth_t>},
-    {"sapt_hessian_fwd", 18, 324, sapt_hessian_fwd, hessian_oracle<18, x2b::sapt_s_t>},
-    {"sapt_sr_hessian_fwd", 18, 324, sapt_sr_hessian_fwd, hessian_oracle<18, x2b::sapt_sr_t>},
-    {"sapt_lr_hessian_fwd", 18, 324, sapt_lr_hessian_fwd, hessian_oracle<18, x2b::sapt_lr_t>},
+    KESTRANE_FAMILIES(X){"x1b::gradient", 9, 9, x1b::gradient, gradient_oracle<9, x1b::value_t>},
 };
+#undef X
 
 // Collinear molecules with unit bonds, the nearest oxygens exactly d apart.
 Pair on_axis(double d)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "instrumented.h"
+#include "families.h"
 #include "kestrane.h"
 
 namespace {
@@ -31,33 +32,16 @@ const Export exports[] = {
     CALL(get_p2b_5_dim, result = get_p2b_5_dim()),
     CALL(get_sapt_dim, result = get_sapt_dim()),
     CALL(get_version, result = get_version()[0]),
-    CALL(p1b, result = p1b(pair)),
-    CALL(p2b_4, result = p2b_4(pair)),
-    CALL(p2b_5, result = p2b_5(pair)),
-    CALL(sapt, result = sapt(pair)),
-    CALL(sapt_sr, result = sapt_sr(pair)),
-    CALL(sapt_lr, result = sapt_lr(pair)),
+#define ENERGY(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) CALL(family, result = family(pair)),
+    KESTRANE_FAMILIES(ENERGY)
+#undef ENERGY
     CALL(calcSurface, double copy[18]; std::memcpy(copy, pair, sizeof copy);
          result = calcSurface(copy, nullptr)),
-    DERIVATIVE(p1b_gradient, pair),
-    DERIVATIVE(p2b_gradient_4, pair),
-    DERIVATIVE(p2b_gradient_5, pair),
-    DERIVATIVE(sapt_gradient, pair),
-    DERIVATIVE(sapt_sr_gradient, pair),
-    DERIVATIVE(sapt_lr_gradient, pair),
-    DERIVATIVE(p1b_hessian_rev, pair),
-    DERIVATIVE(p2b_hessian_4_rev, pair),
-    DERIVATIVE(p2b_hessian_5_rev, pair),
-    DERIVATIVE(sapt_hessian_rev, pair),
-    DERIVATIVE(sapt_sr_hessian_rev, pair),
-    DERIVATIVE(sapt_lr_hessian_rev, pair),
-    DERIVATIVE(p1b_hessian_fwd, pair),
-    DERIVATIVE(p2b_hessian_4_fwd, pair),
-    DERIVATIVE(p2b_hessian_5_fwd, pair),
-    DERIVATIVE(sapt_hessian_fwd, pair),
-    DERIVATIVE(sapt_sr_hessian_fwd, pair),
-    DERIVATIVE(sapt_lr_hessian_fwd, pair),
+#define FAMILY(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    DERIVATIVE(gradient, pair), DERIVATIVE(hessian_rev, pair), DERIVATIVE(hessian_fwd, pair),
+    KESTRANE_FAMILIES(FAMILY)
 };
+#undef FAMILY
 #undef DERIVATIVE
 #undef CALL
 
