@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "families.h"
 #include "kestrane.h"
+#include "engines/drivers.h"
 #include "engines/numbers.h"
 #include "engines/reverse/recorded-hessian.h"
 #include "engines/reverse/recorded.h"
@@ -29,10 +31,10 @@ using Pair = std::array<double, 18>;
 using worked::bits;
 using worked::bits_nan_as_one;
 
-// The Hessian as the reverse-mode exports computed it before they had a
-// number of their own: the variable's graph of one evaluation (the model
-// sees shared copies of the leaves), the public Hessian, M copied out, or
-// its lower triangle mirrored.
+// The reverse-mode Hessian in the public number types, as a C++ host computes
+// it: the variable's graph of one evaluation (the model sees shared copies of
+// the leaves), the public Hessian, M copied out, or its lower triangle
+// mirrored.
 template <int N>
 std::vector<double> variable_hessian(var (*model)(const var*), const double* xyz, bool mirror)
 {
@@ -63,14 +65,11 @@ struct Family {
     bool mirror;
 };
 
-const Family families[] = {
-    {"p1b", 9, p1b_hessian_rev, x1b::value_t<var>, false},
-    {"sapt", 18, sapt_hessian_rev, x2b::sapt_s_t<var>, false},
-    {"sapt_sr", 18, sapt_sr_hessian_rev, x2b::sapt_sr_t<var>, false},
-    {"sapt_lr", 18, sapt_lr_hessian_rev, x2b::sapt_lr_t<var>, false},
-    {"p2b_4", 18, p2b_hessian_4_rev, x2b::value_fourth_t<var>, false},
-    {"p2b_5", 18, p2b_hessian_5_rev, x2b::value_fifth_t<var>, true},
-};
+using kestrane::internal::Mirror;
+#define X(family, gradient, hessian_rev, hessian_fwd, n, model, mirror) \
+    {#family, n, hessian_rev, model<var>, Mirror::mirror == Mirror::lower},
+const Family families[] = {KESTRANE_FAMILIES(X)};
+#undef X
 
 // Random pairs across the switching factor's ranges (rising 1.5-2,
 // switched on, the cosine taper 6-8, beyond 8), then coincident atoms: an
