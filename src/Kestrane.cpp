@@ -18,9 +18,7 @@
     template T kit::distance<T>(const T*, const T*);   \
     template T kit::distance_short_t<T>(const T*);     \
     template T kit::tang_toennies_t<T>(int, const T&);
-#define KESTRANE_NUMBER(name, T) X(T)
-#include "engines/number-types.def"
-#undef KESTRANE_NUMBER
+KESTRANE_FOR_EACH_NUMBER(X)
 #undef X
 
 namespace {

@@ -152,9 +152,7 @@ int main(int argc, char** argv)
            "void eval(const double* v, double* mono)\n{\n"
            "    eval_t<double>(v, mono);\n}\n\n"
            "#define X(T) template void eval_t<T>(const T*, T*);\n"
-           "#define KESTRANE_NUMBER(name, T) X(T)\n"
-           "#include \"engines/number-types.def\"\n"
-           "#undef KESTRANE_NUMBER\n"
+           "KESTRANE_FOR_EACH_NUMBER(X)\n"
            "KESTRANE_FOR_EACH_MONOMER_LANES(X)\n"
            "#undef X\n\n"
            "} // namespace x1b\n";

@@ -36,7 +36,7 @@
 // Outputs (written only when their text changes, so an edit of this tool does
 // not rebuild the evaluators needlessly): poly-2b-body.h with the block and
 // driver templates, one translation unit per number type named on the
-// command line (the names of src/engines/number-types.def; the build passes
+// command line (the names of src/engines/number-types.h; the build passes
 // them) that instantiates both drivers, and poly-2b-programs.h.
 //
 // usage: gen-poly-2b [--block=N] [--gap=G] TABLE TERM_ORDER OUTPUT_DIR NUMBER...
@@ -455,7 +455,7 @@ std::string body(const std::vector<Entry>& table, int block_size)
 }
 
 // The translation unit of one number type: "double", or a name that
-// src/engines/number-types.def lists (numbers.h defines them in namespace
+// src/engines/number-types.h lists (numbers.h defines them in namespace
 // kestrane::internal).
 std::string instance(const std::string& name)
 {

@@ -10,6 +10,7 @@
 
 #include "engines/forward/multi-dual.h"
 #include "engines/forward/multi-real.h"
+#include "engines/number-types.h"
 #include "engines/reverse/recorded.h"
 
 namespace kestrane::internal {
@@ -28,7 +29,7 @@ using hess18 = MultiDual<18>;
 
 } // namespace kestrane::internal
 
-// The number types of the models: number-types.def lists them. The lane
+// The number types of the models: number-types.h lists them. The lane
 // numbers of the forward drivers are instantiated besides: the monomer lanes
 // meet the one-body model only, the pair lanes the two-body models (they run
 // operation programs instead of the two-body evaluators, poly-2b-lanes.cpp).

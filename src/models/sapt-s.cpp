@@ -213,9 +213,7 @@ double sapt_s(const double* x)
     template T xC8_t<T>(const T*, const T*, const T&, const T&);          \
     template T sapt_lr_t<T>(const T*);                                    \
     template T sapt_s_t<T>(const T*);
-#define KESTRANE_NUMBER(name, T) X(T)
-#include "engines/number-types.def"
-#undef KESTRANE_NUMBER
+KESTRANE_FOR_EACH_NUMBER(X)
 KESTRANE_FOR_EACH_PAIR_LANES(X)
 #undef X
 

@@ -69,9 +69,7 @@ void gradient(const double* xyz, double* grad)
     template T var_intra_t<T>(const T&, const T&, const T&); \
     template void cart_to_vars_t<T>(const T*, T*);          \
     template T value_t<T>(const T*);
-#define KESTRANE_NUMBER(name, T) X(T)
-#include "engines/number-types.def"
-#undef KESTRANE_NUMBER
+KESTRANE_FOR_EACH_NUMBER(X)
 KESTRANE_FOR_EACH_MONOMER_LANES(X)
 #undef X
 

@@ -139,9 +139,7 @@ double value_fifth(const double* xyz) { return value_fifth_t<double>(xyz); }
     template void cart_to_vars_fifth_t<T>(const T*, T*, T&);      \
     template T value_fourth_t<T>(const T*);                       \
     template T value_fifth_t<T>(const T*);
-#define KESTRANE_NUMBER(name, T) X(T)
-#include "engines/number-types.def"
-#undef KESTRANE_NUMBER
+KESTRANE_FOR_EACH_NUMBER(X)
 KESTRANE_FOR_EACH_PAIR_LANES(X)
 #undef X
 
